@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Blanks here are spaces only, as the command line and the settings use them.
+std::string_view TrimBlanks(std::string_view s);
+std::string_view TrimLeadingBlanks(std::string_view s);
+std::string ToLowerAscii(std::string_view s);
+std::string ToUpperAscii(std::string_view s);
+
+// The leading number of a text, the way the command line reads "/comm=3" or "/chmax=28":
+// blanks are skipped, an optional sign, digits and an optional fraction are taken, anything
+// after them is ignored; a text without a leading number gives 0. The result is rounded to
+// the nearest integer, halves to even.
+double LeadingNumber(std::string_view s);
+std::int64_t RoundHalfEven(double v);
+
+// Hexadecimal capitals without leading zeros ("D", "12DD").
+std::string HexUpper(unsigned value);
+// Two hexadecimal capitals ("0A", "FF").
+std::string Hex2(std::uint8_t value);
+
+// CR LF becomes LF, for printing texts the program builds with CR LF.
+std::string CrLfToLf(std::string_view s);
+
+}  // namespace corvane

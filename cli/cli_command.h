@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/targets.h"
+#include "keyimage/key_image.h"
+
+namespace corvane::cli {
+
+// Exit codes shared by all commands; commands add their own from 1 upwards.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 64;
+
+struct OptionSpec {
+    std::string_view name;  // "--target", "-o"
+    std::string_view valueName;  // empty for a flag
+    std::string_view help;
+};
+
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> flags;
+
+    bool has(std::string_view option) const {
+        return flags.count(option) != 0 || values.count(option) != 0;
+    }
+    std::optional<std::string> value(std::string_view option) const {
+        const auto it = values.find(option);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+class CliContext {
+public:
+    CliContext(ParsedArgs args, bool crlf, std::ostream& out, std::ostream& err)
+        : args_(std::move(args)), crlf_(crlf), out_(out), err_(err) {}
+
+    const ParsedArgs& args() const { return args_; }
+    std::ostream& out() { return out_; }
+    // Prints a text the program builds with CR LF: as LF lines unless --crlf was given.
+    void print(std::string_view text);
+    // "corvane-cli: <text>" on standard error.
+    void error(std::string_view text);
+
+private:
+    ParsedArgs args_;
+    bool crlf_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+struct CliCommand {
+    std::string_view name;
+    std::string_view synopsis;  // arguments after the name, e.g. "FILE [--target VALUE]"
+    std::string_view summary;
+    std::vector<OptionSpec> options;
+    std::size_t minPositional = 0;
+    std::size_t maxPositional = 0;
+    std::function<int(CliContext&)> run;
+};
+
+// Commands register themselves from their own source file, so adding one touches nothing else.
+bool RegisterCliCommand(CliCommand command);
+const std::vector<CliCommand>& CliCommands();
+
+// Helpers shared by the commands.
+struct KeyFileRead {
+    std::optional<KeyImage> image;
+    std::string error;  // why it could not be used
+};
+// A key file is used from its first 512 bytes; a shorter one is refused.
+KeyFileRead ReadKeyFile(const std::string& path);
+// Writes through a temporary file in the same folder that replaces the target only when
+// complete, so a failure never leaves a half-written file. Returns an error text or "".
+std::string WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+// The --target option: nullopt and an error printed when it is not a value of the model table.
+std::optional<TargetId> TargetOption(CliContext& context);
+
+}  // namespace corvane::cli

@@ -1,0 +1,116 @@
+// Commands on key files alone: new, hex, info.
+#include <iostream>
+
+#include "app/targets.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "keyimage/defaults.h"
+#include "keyimage/hex_dump.h"
+
+namespace corvane::cli {
+
+namespace {
+
+int RunNew(CliContext& context) {
+    if (!context.args().value("--target")) {
+        context.error("new needs --target VALUE");
+        return kExitUsage;
+    }
+    const auto target = TargetOption(context);
+    if (!target) return kExitUsage;
+    const KeyImage image = MakeDefaultBuffer(target->model, target->type);
+    if (const auto path = context.args().value("-o")) {
+        const std::string error = WriteFileAtomically(*path, image.data(), image.size());
+        if (!error.empty()) {
+            context.error(error);
+            return 1;
+        }
+        return kExitOk;
+    }
+    context.out().write(reinterpret_cast<const char*>(image.data()),
+                        static_cast<std::streamsize>(image.size()));
+    return context.out() ? kExitOk : 1;
+}
+
+constexpr int kInfoMismatch = 1;
+constexpr int kInfoBadCheckValue = 2;
+constexpr int kInfoUnreadable = 3;
+
+int RunHex(CliContext& context) {
+    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    if (!file.image) {
+        context.error(file.error);
+        return kInfoUnreadable;
+    }
+    context.print(HexDumpText(*file.image));
+    context.out() << '\n';
+    return kExitOk;
+}
+
+int RunInfo(CliContext& context) {
+    std::optional<TargetId> target;
+    if (context.args().value("--target")) {
+        target = TargetOption(context);
+        if (!target) return kExitUsage;
+    }
+    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    if (!file.image) {
+        context.error(file.error);
+        return kInfoUnreadable;
+    }
+    const KeyImage& image = *file.image;
+    const std::uint16_t checksum = StoredChecksum(image);
+    const bool valid = CheckBufferCRC(image);
+    const Family family = FamilyOfFormatVersion(image[kOffsetFormatVersion]);
+
+    std::string text;
+    text += "Data Buffer Checksum: " + ChecksumHexText(checksum) + " (hex), " +
+            ChecksumDecimalText(checksum) + " (decimal)\r\n";
+    text += std::string("Check value: ") + (valid ? "valid" : "INVALID") + "\r\n";
+    text += "Format version: 0x" + Hex2(image[kOffsetFormatVersion]) + " (" +
+            (family == Family::None ? std::string("no known family")
+                                    : std::string(FamilyName(family)) + " family") +
+            ")\r\n";
+    if (family == Family::Rpn) {
+        text += "Model code: " + std::to_string(image[kOffsetRpnModel]) + ", variant code: " +
+                std::to_string(image[kOffsetRpnVariant]) + "\r\n";
+    }
+    int status = valid ? kExitOk : kInfoBadCheckValue;
+    if (target) {
+        text += "Target: " + TargetName(target->model, target->type) + " (" +
+                std::string(FamilyName(FamilyOf(target->model))) + " family)\r\n";
+        if (valid) {
+            // The same check as opening the file in the program: a key file, not a key.
+            const HeaderCheckResult check =
+                CheckImageHeader(image, target->model, /*fromKey=*/false, /*appBufferValid=*/true);
+            for (const UserMessage& m : check.messages) {
+                text += "\r\n" + m.title + "\r\n" + m.text + "\r\n";
+            }
+            if (!check.messages.empty()) status = kInfoMismatch;
+        } else {
+            text += "\r\nRead File Data Error: Invalid Data Check Value\r\n";
+        }
+    }
+    context.print(text);
+    return status;
+}
+
+const bool kRegistered = RegisterCliCommand(
+    {"new", "--target VALUE [-o FILE]",
+     "Writes the default image of a target (to standard output without -o).",
+     {{"--target", "VALUE", "target model, as the program's /target option takes it"},
+      {"-o", "FILE", "write the 512 bytes to FILE"}},
+     0, 0, RunNew}) &&
+                         RegisterCliCommand(
+    {"hex", "FILE", "Prints the hex view of a key file.", {}, 1, 1, RunHex}) &&
+                         RegisterCliCommand(
+    {"info", "FILE [--target VALUE]",
+     "Prints the check value, format version and family of a key file; with --target also the "
+     "identification messages opening it would show. Exit 0 all well, 1 identification message, "
+     "2 invalid check value, 3 unreadable or short file.",
+     {{"--target", "VALUE", "compare with this target"}},
+     1, 1, RunInfo});
+
+}  // namespace
+
+}  // namespace corvane::cli

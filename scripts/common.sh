@@ -1,0 +1,44 @@
+# Shared by scripts/run and scripts/test: Debian packages and the build.
+# Sourced, not run.
+
+CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+CORVANE_BUILD="${CORVANE_BUILD:-$CORVANE_ROOT/build}"
+
+CORVANE_PACKAGES=(
+  cmake g++ make ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev libgl-dev
+  libgtest-dev googletest libbenchmark-dev
+  fonts-dejavu-core poppler-utils xvfb xauth
+)
+
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "${CORVANE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Run as root to install the packages above." >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build_corvane() {
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  if [ ! -f "$CORVANE_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  fi
+  cmake --build "$CORVANE_BUILD" --parallel "$(nproc)" -- --no-print-directory -s
+}
