@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "params/channels.h"
+
+namespace corvane {
+namespace {
+
+TEST(ChannelLabel, NumbersAndLabelsPerFamily) {
+    struct Case {
+        int n;
+        bool labels;
+        int model;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {3, false, 50, "3"},    {23, false, 40, "23"},  {5, true, 50, " 2P"}, {5, true, 40, " 4"},
+        {5, true, 8, " 4"},     {13, true, 51, "olA"},  {14, true, 50, "olB"}, {13, true, 40, "13"},
+        {15, true, 50, "15"},   {15, true, 40, "15"},   {1, true, 50, "ph1"}, {12, true, 51, " 8P"},
+        {1, true, 46, " 1"},    {3, true, 40, "2P"},    {12, true, 40, "8P"}, {32, true, 40, "32"},
+        {0, true, 40, "0"},     {6, true, 0, "4P"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChannelLabel(c.n, c.labels, c.model), c.expected)
+            << "channel " << c.n << " labels " << c.labels << " model " << c.model;
+    }
+}
+
+TEST(ChannelMask, HalvesOfAThirtyTwoChannelSet) {
+    struct Case {
+        int n;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Case cases[] = {{1, 1, 0},       {2, 2, 0},  {16, 32768, 0}, {17, 0, 1},
+                          {32, 0, 32768},  {0, 0, 0},  {33, 0, 0},     {255, 0, 0}};
+    for (const Case& c : cases) {
+        std::int32_t low = -1, high = -1;  // both outputs are always assigned
+        ChannelMask(static_cast<std::uint8_t>(c.n), low, high);
+        EXPECT_EQ(low, c.low) << c.n;
+        EXPECT_EQ(high, c.high) << c.n;
+    }
+}
+
+TEST(ChannelBits, LeastSignificantByteFirst) {
+    std::uint8_t set[4] = {};
+    SetChannelBit(set, 1, true);
+    SetChannelBit(set, 9, true);
+    SetChannelBit(set, 32, true);
+    EXPECT_EQ(set[0], 0x01);
+    EXPECT_EQ(set[1], 0x01);
+    EXPECT_EQ(set[3], 0x80);
+    EXPECT_TRUE(ChannelBit(set, 32));
+    EXPECT_FALSE(ChannelBit(set, 31));
+    SetChannelBit(set, 32, false);
+    EXPECT_EQ(set[3], 0x00);
+}
+
+}  // namespace
+}  // namespace corvane
