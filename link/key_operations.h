@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "keyimage/key_image.h"
+#include "link/key_device.h"
+
+namespace corvane {
+
+// The user-level key operations without any dialog: each returns what happened as data and
+// the message text the user is to read; the caller decides how to show it.
+
+inline constexpr std::string_view kReadErrorPrefix = "Data Key Read Error: ";
+inline constexpr std::string_view kWriteErrorPrefix = "Data Key Write Error: ";
+inline constexpr std::string_view kInvalidCheckValueText =
+    "Data Key Read Error: Invalid Data Check Value";
+
+std::string ReadErrorText(std::int32_t result);   // "Data Key Read Error: " + the code's text
+std::string WriteErrorText(std::int32_t result);  // "Data Key Write Error: " + the code's text
+
+// Status panel text for a presence result: present, not present, tool not connected.
+std::string_view PresenceStatusText(std::int32_t result);
+
+struct KeyReadOutcome {
+    std::int32_t result = 0;
+    bool checkValueValid = false;  // only meaningful when result is 0
+    bool ok() const { return result == 0 && checkValueValid; }
+    std::string message() const;
+};
+// Reads the key into target in place, as a read into the key buffer does: after a transfer
+// failure the blocks read before it are already in target.
+KeyReadOutcome ReadKeyInto(KeyDevice& device, KeyImage& target);
+
+enum class VerifyVerdict { ReadFailed, InvalidCheckValue, Same, Different };
+struct KeyVerifyOutcome {
+    std::int32_t result = 0;
+    VerifyVerdict verdict = VerifyVerdict::ReadFailed;
+    bool ok() const { return verdict == VerifyVerdict::Same; }
+    std::string message() const;
+};
+// Reads the key into a scratch image and compares all 512 bytes, check value included, with
+// buffer. The buffer is never changed.
+KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, const KeyImage& buffer);
+
+struct KeyWriteOutcome {
+    std::int32_t result = 0;
+    bool ok() const { return result == 0; }
+    std::string message() const;
+};
+// Stamps the target's identification fields and the check value into image, then writes it.
+KeyWriteOutcome WriteKeyImage(KeyDevice& device, KeyImage& image, int targetModel,
+                              bool& appBufferValid);
+
+}  // namespace corvane
