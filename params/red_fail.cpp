@@ -1,0 +1,13 @@
+#include "params/red_fail.h"
+
+namespace corvane {
+
+RedFail DecodeRedFail(const KeyImage& image) {
+    return {ReadChannelSet(image, 52, 3, 18)};
+}
+
+void EncodeRedFail(const RedFail& model, KeyImage& image) {
+    WriteChannelSet(image, 52, 3, 18, model.channels);
+}
+
+}  // namespace corvane
