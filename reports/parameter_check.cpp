@@ -1,0 +1,449 @@
+#include "reports/parameter_check.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+
+#include "app/targets.h"
+#include "params/channels.h"
+#include "params/clearance.h"
+#include "params/current_sense.h"
+#include "params/field_check.h"
+#include "params/fya.h"
+#include "params/lack_of_signal.h"
+#include "params/permissives.h"
+#include "params/unit_data.h"
+#include "params/virtual_channels.h"
+#include "params/yellow_disable.h"
+
+namespace corvane {
+
+namespace {
+
+// The check reads the image through the category codecs; only the Rpn COMM1 byte is taken
+// as stored, because the rule wants that exact byte (the codec drops its spare bits).
+constexpr std::size_t kRpnComm1Offset = 76;
+// 9600 baud, even parity, DTR disabled: what the Ethernet variant needs.
+constexpr std::uint8_t kRpnComm1Ethernet = 16;
+constexpr std::uint8_t kRpnFormatVersion = 129;
+constexpr std::uint8_t kVtrFormatVersion = 1;
+constexpr std::uint8_t kVtr2FormatVersion = 32;
+constexpr int kRpnChannels = 18;
+constexpr int kVtrYellowChannels = 28;
+constexpr int kVtr2YellowChannels = 32;
+
+constexpr int kFirstVirtual = 29;
+constexpr int kLastVirtual = 32;
+constexpr int kCheckedFyaPairs = 6;
+
+constexpr std::string_view kColourNames[3] = {"Red", "Yellow", "Green"};
+
+// Builds the report text and counts the findings.
+class CheckReport {
+  public:
+    explicit CheckReport(const ParameterCheckContext& context) : context_(context) {
+        text_.reserve(2048);
+        text_ += ">> Data Buffer Parameter Check Report\r\n>> Checked at ";
+        text_ += context.timeText;
+        text_ += "  ";
+        text_ += context.dateText;
+        text_ += "\r\n\r\n";
+    }
+
+    template <class... Pieces>
+    void Error(const Pieces&... pieces) {
+        ++result_.errors;
+        Line("ERROR", pieces...);
+    }
+    template <class... Pieces>
+    void Warning(const Pieces&... pieces) {
+        ++result_.warnings;
+        Line("Warning", pieces...);
+    }
+
+    std::string Label(int channel) const {
+        return ChannelLabel(channel, context_.phasePedLabels, context_.targetModel);
+    }
+
+    ParameterCheckResult Finish() {
+        text_ += "\r\n\r\n>> Parameter Check Completed\r\n>>    Warnings = ";
+        Append(static_cast<int>(result_.warnings));
+        text_ += "\r\n>>      Errors = ";
+        Append(static_cast<int>(result_.errors));
+        text_ +=
+            "\r\n"
+            ">>\r\n"
+            ">> The Parameter Check Wizard is an aid to verify form parameter consistency.\r\n"
+            ">> It is not intended as a complete check for correctness or completeness.\r\n"
+            ">> Before programming a Data Key device, ALL parameter forms should be completely "
+            "programmed\r\n"
+            ">> and manually reviewed for correctness, consistency with the intersection "
+            "configuration\r\n"
+            ">> and cabinet wiring, and consistency with other form parameters.\r\n"
+            "\r\n";
+        result_.ran = true;
+        result_.text = std::move(text_);
+        return std::move(result_);
+    }
+
+  private:
+    void Append(std::string_view piece) { text_ += piece; }
+    void Append(const std::string& piece) { text_ += piece; }
+    void Append(const char* piece) { text_ += piece; }
+    void Append(int number) {
+        char buffer[12];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+        text_.append(buffer, end);
+    }
+
+    template <class... Pieces>
+    void Line(std::string_view severity, const Pieces&... pieces) {
+        text_ += severity;
+        (Append(pieces), ...);
+        text_ += "\r\n";
+    }
+
+    const ParameterCheckContext& context_;
+    std::string text_;
+    ParameterCheckResult result_;
+};
+
+void CheckFormatVersion(CheckReport& report, const KeyImage& image, std::uint8_t expected) {
+    if (image[kOffsetFormatVersion] != expected) {
+        report.Error(": Data Key Format Version ", static_cast<int>(image[kOffsetFormatVersion]),
+                     " is not compatible with this program version (", static_cast<int>(expected),
+                     ").");
+    }
+}
+
+// The yellow-disable rules over channels 1 to lastChannel, each rule over all channels
+// before the next. The Rpn findings name plain numbers, the others labels; the Rpn check
+// has no field-check rule.
+void CheckYellowDisable(CheckReport& report, ChannelSet disabled, const Clearance& clearance,
+                        std::optional<ChannelSet> fieldCheckYellow, int lastChannel,
+                        bool useLabels) {
+    if (disabled == 0) return;
+    const auto name = [&](int n) { return useLabels ? report.Label(n) : std::to_string(n); };
+    for (int n = 1; n <= lastChannel; ++n) {
+        if (HasChannel(disabled, n) && HasChannel(clearance.minYellow, n)) {
+            report.Error(": Channel ", name(n),
+                         " has the Yellow input disabled and must have Minimum Yellow Change "
+                         "disabled",
+                         ".");
+        }
+    }
+    for (int n = 1; n <= lastChannel; ++n) {
+        if (HasChannel(disabled, n) && !HasChannel(clearance.minYellowPlusRed, n)) {
+            report.Warning(": Channel ", name(n),
+                           " has the Yellow input disabled AND Minimum Yellow Plus Red Change "
+                           "disabled. Should Minimum Yellow Plus Red Change be enabled?");
+        }
+    }
+    if (!fieldCheckYellow) return;
+    for (int n = 1; n <= lastChannel; ++n) {
+        if (HasChannel(disabled, n) && HasChannel(*fieldCheckYellow, n)) {
+            report.Error(": Channel ", name(n),
+                         " has the Yellow input disabled and must have Field Check Yellow "
+                         "disabled",
+                         ".");
+        }
+    }
+}
+
+const VirtualSource& Source(const VirtualChannels& channels, int v, int colourInput) {
+    return channels
+        .source[static_cast<std::size_t>(v - kFirstVirtual)][static_cast<std::size_t>(colourInput)];
+}
+
+// A virtual channel counts as assigned when any of its three source bytes is not 0.
+bool Assigned(const VirtualChannels& channels, int v) {
+    for (int c = 0; c < 3; ++c) {
+        if (!Source(channels, v, c).empty()) return true;
+    }
+    return false;
+}
+
+bool HasUnassignedInput(const VirtualChannels& channels, int v) {
+    for (int c = 0; c < 3; ++c) {
+        if (Source(channels, v, c).empty()) return true;
+    }
+    return false;
+}
+
+ChannelSet AssignedVirtualChannels(const VirtualChannels& channels) {
+    ChannelSet set = 0;
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (Assigned(channels, v)) set = WithChannel(set, v, true);
+    }
+    return set;
+}
+
+// Every set permissive pair (a, b), a < b, in row order, whose second channel is not
+// covered gives a warning; covered(b) says whether it is.
+template <class Covered>
+void CheckPermissives(CheckReport& report, const Permissives& permissives, Covered covered) {
+    for (int a = 1; a < 32; ++a) {
+        const ChannelSet partners = permissives.partners[static_cast<std::size_t>(a)];
+        if (partners == 0) continue;
+        for (int b = a + 1; b <= 32; ++b) {
+            if (HasChannel(partners, b) && !covered(b)) {
+                report.Warning(": Channel ", report.Label(a),
+                               " is permissive with Unmonitored Channel ", report.Label(b), ".");
+            }
+        }
+    }
+}
+
+// The field-check and yellow-disable rules on one source of virtual channel v.
+void CheckSourceFieldCheck(CheckReport& report, const VirtualSource& source, int v,
+                           const FieldCheck& fieldCheck, ChannelSet yellowDisable) {
+    const int s = source.channel;
+    const ChannelSet checked[3] = {fieldCheck.red, fieldCheck.yellow, fieldCheck.green};
+    switch (static_cast<SourceColour>(source.colour)) {
+        case SourceColour::Red:
+        case SourceColour::Yellow:
+        case SourceColour::Green:
+            if (HasChannel(checked[source.colour - 1], s)) {
+                report.Error(": Channel ", report.Label(s), "-", kColourNames[source.colour - 1],
+                             " provides a source input to virtual channel ", report.Label(v),
+                             " and must have Field Check disabled", ".");
+            }
+            break;
+        case SourceColour::None:
+            return;
+    }
+    if (static_cast<SourceColour>(source.colour) == SourceColour::Yellow &&
+        HasChannel(yellowDisable, s)) {
+        report.Warning(": Channel ", report.Label(s),
+                       "-Yellow provides a source input to virtual channel ", report.Label(v),
+                       " and has the source Yellow disabled", ".");
+    }
+}
+
+// A virtual channel's unassigned colour inputs must not be field checked.
+void CheckUnassignedFieldCheck(CheckReport& report, const VirtualChannels& channels, int v,
+                               const FieldCheck& fieldCheck) {
+    const ChannelSet checked[3] = {fieldCheck.red, fieldCheck.yellow, fieldCheck.green};
+    for (int c = 0; c < 3; ++c) {
+        if (Source(channels, v, c).empty() && HasChannel(checked[c], v)) {
+            report.Error(": Virtual Channel ", report.Label(v), "-", kColourNames[c],
+                         " is unassigned and must have Field Check disabled", ".");
+        }
+    }
+}
+
+// FYA pairs 1 to 6 whose enable bit is set: their channels must be ones the monitor sees.
+// covered(n) says whether channel n (any stored value) counts.
+template <class Covered>
+void CheckFyaPairs(CheckReport& report, const FyaAssignments& fya, std::string_view kind,
+                   Covered covered) {
+    for (int p = 1; p <= kCheckedFyaPairs; ++p) {
+        const FyaPair& pair = fya.pairs[static_cast<std::size_t>(p - 1)];
+        if (!pair.enabled) continue;
+        if (!covered(pair.olpChannel)) {
+            report.Error(": FYA Pair #", p, " OLP channel ", static_cast<int>(pair.olpChannel),
+                         " must be an Enabled ", kind, " channel.");
+        }
+        if (pair.protectedChannel != 0 && !covered(pair.protectedChannel)) {
+            report.Error(": FYA Pair #", p, " Protected channel ",
+                         static_cast<int>(pair.protectedChannel), " must be an Enabled ", kind,
+                         " channel.");
+        }
+        if (!pair.yellowTrapDetect) continue;
+        if (pair.opposingChannel != 0 && !covered(pair.opposingChannel)) {
+            report.Error(": FYA Pair #", p, " Opposing Thru channel ",
+                         static_cast<int>(pair.opposingChannel), " must be an Enabled ", kind,
+                         " channel.");
+        } else if (pair.opposingChannel == 0) {
+            report.Warning(": FYA Pair #", p,
+                           " Opposing Thru channel is set to None but Yellow Trap Detect is "
+                           "Enabled.");
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<int> AmuChannelCount(std::uint8_t position1, std::uint8_t position2,
+                                   std::uint8_t position3, std::uint8_t position4) {
+    struct Combination {
+        std::uint8_t positions[4];
+        int channels;
+    };
+    static constexpr Combination kCombinations[] = {
+        {{14, 0, 0, 0}, 14}, {{14, 0, 14, 0}, 28}, {{14, 0, 6, 0}, 20}, {{14, 0, 6, 6}, 26},
+        {{6, 0, 0, 0}, 6},   {{6, 6, 0, 0}, 12},   {{6, 6, 6, 0}, 18},  {{6, 6, 6, 6}, 24},
+        {{6, 0, 14, 0}, 20}, {{6, 6, 14, 0}, 26},
+    };
+    for (const Combination& c : kCombinations) {
+        if (c.positions[0] == position1 && c.positions[1] == position2 &&
+            c.positions[2] == position3 && c.positions[3] == position4) {
+            return c.channels;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<int> AmuCount(const std::array<std::uint8_t, 4>& amu) {
+    return AmuChannelCount(amu[0], amu[1], amu[2], amu[3]);
+}
+
+}  // namespace
+
+ChannelSet MonitoredChannels(const KeyImage& image) {
+    const auto count = AmuCount(DecodeVtrUnitData(image).amu);
+    return count ? FirstChannels(*count) : 0;
+}
+
+ParameterCheckResult CheckParametersRpn(const KeyImage& image,
+                                        const ParameterCheckContext& context) {
+    constexpr Family kFamily = Family::Rpn;
+    CheckReport report(context);
+    CheckFormatVersion(report, image, kRpnFormatVersion);
+    if (image[kRpnComm1Offset] != kRpnComm1Ethernet) {
+        report.Warning(
+            ": If the target model is a 7740VORiz with Ethernet Port, the Comm 1 Port Settings "
+            "parameter should be set to 9600 baud, Even parity.");
+    }
+    CheckYellowDisable(report, DecodeYellowDisable(image, kFamily).channels,
+                       DecodeClearance(image, kFamily), std::nullopt, kRpnChannels,
+                       /*useLabels=*/false);
+    return report.Finish();
+}
+
+ParameterCheckResult CheckParametersVtr(const KeyImage& image,
+                                        const ParameterCheckContext& context) {
+    constexpr Family kFamily = Family::Vtr;
+    CheckReport report(context);
+    CheckFormatVersion(report, image, kVtrFormatVersion);
+
+    const auto channelCount = AmuCount(DecodeVtrUnitData(image).amu);
+    if (!channelCount) report.Error(": AMU configuration is not valid.");
+    const ChannelSet monitored = channelCount ? FirstChannels(*channelCount) : 0;
+    const VirtualChannels virtuals = DecodeVirtualChannels(image, kFamily);
+    // Channels 17 to 32 also count when they are assigned virtual channels.
+    const ChannelSet present = monitored | AssignedVirtualChannels(virtuals);
+    const auto seen = [&](int n) {
+        return n <= 16 ? HasChannel(monitored, n) : HasChannel(present, n);
+    };
+
+    CheckPermissives(report, DecodePermissives(image, kFamily), seen);
+
+    const ChannelSet lackOfSignal = DecodeLackOfSignal(image).enable;
+    const ChannelSet currentSense = DecodeVtrCurrentSense(image).enable;
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        for (int c = 0; c < 3; ++c) {
+            const int s = Source(virtuals, v, c).channel;
+            if (s == 0) continue;
+            if (!HasChannel(monitored, s)) {
+                report.Error(": Virtual channel ", report.Label(v),
+                             " uses a source input from unmonitored channel ", report.Label(s),
+                             ".");
+            }
+            if (HasChannel(lackOfSignal, s)) {
+                report.Error(": Channel ", report.Label(s),
+                             " provides a source input to virtual channel ", report.Label(v),
+                             " and must have Lack of Signal disabled", ".");
+            }
+            if (HasChannel(currentSense, s)) {
+                report.Error(": Channel ", report.Label(s),
+                             " provides a source input to virtual channel ", report.Label(v),
+                             " and must have Current Sense disabled", ".");
+            }
+        }
+    }
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (HasUnassignedInput(virtuals, v) && HasChannel(lackOfSignal, v)) {
+            report.Error(": Virtual channel ", report.Label(v),
+                         " has an unassigned input and must have Lack of Signal disabled", ".");
+        }
+    }
+
+    const FieldCheck fieldCheck = DecodeFieldCheck(image, kFamily);
+    const ChannelSet yellowDisable = DecodeYellowDisable(image, kFamily).channels;
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        for (int c = 0; c < 3; ++c) {
+            CheckSourceFieldCheck(report, Source(virtuals, v, c), v, fieldCheck, yellowDisable);
+        }
+    }
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        CheckUnassignedFieldCheck(report, virtuals, v, fieldCheck);
+    }
+
+    CheckYellowDisable(report, yellowDisable, DecodeClearance(image, kFamily), fieldCheck.yellow,
+                       kVtrYellowChannels, /*useLabels=*/true);
+
+    CheckFyaPairs(report, DecodeFya(image, kFamily), "AMU", seen);
+    return report.Finish();
+}
+
+ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
+                                         const ParameterCheckContext& context) {
+    constexpr Family kFamily = Family::Vtr2;
+    CheckReport report(context);
+    CheckFormatVersion(report, image, kVtr2FormatVersion);
+
+    // The channels with a switch pack installed; assigned virtual channels do not count
+    // here, only for the FYA rules.
+    const ChannelSet enabled = DecodeVtr2UnitData(image).channelEnable;
+    CheckPermissives(report, DecodePermissives(image, kFamily),
+                     [&](int n) { return HasChannel(enabled, n); });
+
+    const VirtualChannels virtuals = DecodeVirtualChannels(image, kFamily);
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (Assigned(virtuals, v) && HasChannel(enabled, v)) {
+            report.Error(": Virtual Channel ", v, " cannot be assigned when Channel ", v,
+                         " is Enabled (HDSP installed).");
+        }
+    }
+    // A channel number with a switch pack is a real channel: the virtual-input rules skip it.
+    const auto isVirtual = [&](int v) { return !HasChannel(enabled, v); };
+
+    const ChannelSet lackOfSignal = DecodeLackOfSignal(image).enable;
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (isVirtual(v) && HasUnassignedInput(virtuals, v) && HasChannel(lackOfSignal, v)) {
+            report.Error(": Virtual Channel ", report.Label(v),
+                         " has an unassigned input and must have Lack of Signal disabled", ".");
+        }
+    }
+
+    const FieldCheck fieldCheck = DecodeFieldCheck(image, kFamily);
+    const ChannelSet yellowDisable = DecodeYellowDisable(image, kFamily).channels;
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (!isVirtual(v)) continue;
+        for (int c = 0; c < 3; ++c) {
+            CheckSourceFieldCheck(report, Source(virtuals, v, c), v, fieldCheck, yellowDisable);
+        }
+    }
+    for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
+        if (isVirtual(v)) CheckUnassignedFieldCheck(report, virtuals, v, fieldCheck);
+    }
+
+    CheckYellowDisable(report, yellowDisable, DecodeClearance(image, kFamily), fieldCheck.yellow,
+                       kVtr2YellowChannels, /*useLabels=*/true);
+
+    const ChannelSet fyaEnabled = enabled | AssignedVirtualChannels(virtuals);
+    CheckFyaPairs(report, DecodeFya(image, kFamily), "HDSP",
+                  [&](int n) { return HasChannel(fyaEnabled, n); });
+    return report.Finish();
+}
+
+ParameterCheckResult CheckParameters(const KeyImage& image, const ParameterCheckContext& context) {
+    switch (FamilyOf(context.targetModel)) {
+        case Family::Rpn:
+            return CheckParametersRpn(image, context);
+        case Family::Vtr:
+            return CheckParametersVtr(image, context);
+        case Family::Vtr2:
+            return CheckParametersVtr2(image, context);
+        case Family::None:
+            break;
+    }
+    ParameterCheckResult none;
+    none.note = "No parameter check for target model " + std::to_string(context.targetModel) + ".";
+    return none;
+}
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "keyimage/key_image.h"
+#include "params/channel_set.h"
+
+namespace corvane {
+
+// Caption of the check log window while it shows a check report.
+inline constexpr std::string_view kParameterCheckLogCaption = "Parameter Check  (unsaved)";
+
+// What a check needs besides the image. The clock comes in as the two texts the report
+// prints (long time format, long date format), so a check is a pure function of its inputs.
+struct ParameterCheckContext {
+    int targetModel = 0;
+    bool phasePedLabels = false;  // channel names in findings as phase/pedestrian labels
+    std::string timeText;
+    std::string dateText;
+};
+
+struct ParameterCheckResult {
+    // False when the target belongs to no family: no routine ran, the counts are 0, the
+    // text is empty and note says why.
+    bool ran = false;
+    std::uint16_t errors = 0;
+    std::uint16_t warnings = 0;
+    std::string text;  // the check report, CR LF line ends
+    std::string note;
+};
+
+// One routine per family. Each reads only the image and changes nothing.
+ParameterCheckResult CheckParametersRpn(const KeyImage& image,
+                                        const ParameterCheckContext& context);
+ParameterCheckResult CheckParametersVtr(const KeyImage& image,
+                                        const ParameterCheckContext& context);
+ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
+                                         const ParameterCheckContext& context);
+
+// Runs the routine of the target model's family.
+ParameterCheckResult CheckParameters(const KeyImage& image, const ParameterCheckContext& context);
+
+// The number of channels (1 to N) the Vtr assembly positions #1 to #4 cover, or nullopt
+// when the four counts form no valid combination.
+std::optional<int> AmuChannelCount(std::uint8_t position1, std::uint8_t position2,
+                                   std::uint8_t position3, std::uint8_t position4);
+// The channels a Vtr monitor watches: 1 to N from its assembly positions, none when they
+// form no valid combination.
+ChannelSet MonitoredChannels(const KeyImage& image);
+
+}  // namespace corvane
