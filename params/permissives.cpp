@@ -38,7 +38,7 @@ Permissives DecodePermissives(const KeyImage& image, Family family) {
     if (family == Family::Rpn) {
         m.channels = kRpnChannels;
         for (int r = 1; r <= kRpnRows; ++r)
-            m.partners[r] = ReadChannelSet(image, 3 * r - 2, 3, kRpnChannels) & RpnRowMask(r);
+            m.partners[r] = ReadChannelSet(image, 3 * r - 2, 3, kRpnChannels);
         return m;
     }
     for (int a = 1; a < 32; ++a)

@@ -9,7 +9,9 @@
 namespace corvane {
 
 // Permissive channel pairs. A pair is unordered; the model keeps, for each lower channel a,
-// the set of higher partners b (bits of channels <= a are never set).
+// the set of higher partners b. Rpn rows are read as stored, so a row may also hold bits of
+// channels at or below its own (they stand for no pair, are never reported by permissive()
+// and are written 0); Vtr and Vtr2 rows only ever hold higher partners.
 // Vtr and Vtr2 store the 496 pairs of 32 channels as a packed triangle at offsets 1 to 62;
 // Rpn stores, for channels 1 to 17, a 3-byte partner set each at offsets 1 to 51.
 struct Permissives {
