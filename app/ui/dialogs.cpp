@@ -1,0 +1,169 @@
+#include "app/ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace corvane {
+
+void Dialogs::inform(const QString& title, const QString& text, MessageIcon icon) {
+    message({title, text, icon, DialogButtons::Ok, DialogAnswer::Ok});
+}
+
+void Dialogs::show(const UserMessage& m) {
+    inform(QString::fromStdString(m.title), QString::fromStdString(m.text), m.icon);
+}
+
+bool Dialogs::askYesNo(const QString& title, const QString& text) {
+    return message({title, text, MessageIcon::Question, DialogButtons::YesNo, DialogAnswer::No}) ==
+           DialogAnswer::Yes;
+}
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        // Qt reads the patterns from the parentheses; add them when the description has none.
+        out << (description.contains(QLatin1Char('('))
+                    ? description
+                    : description + QStringLiteral(" (") +
+                          parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')) +
+                          QLatin1Char(')'));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString DisplayText(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQtButton(DialogAnswer answer) {
+    switch (answer) {
+        case DialogAnswer::Ok:
+            return QMessageBox::Ok;
+        case DialogAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case DialogAnswer::Yes:
+            return QMessageBox::Yes;
+        case DialogAnswer::No:
+            return QMessageBox::No;
+        case DialogAnswer::Abort:
+            return QMessageBox::Abort;
+        case DialogAnswer::Retry:
+            return QMessageBox::Retry;
+        case DialogAnswer::Ignore:
+            return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButtons ToQtButtons(DialogButtons buttons) {
+    switch (buttons) {
+        case DialogButtons::Ok:
+            return QMessageBox::Ok;
+        case DialogButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case DialogButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case DialogButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case DialogButtons::AbortRetryIgnore:
+            return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        case DialogButtons::RetryCancel:
+            return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+DialogAnswer FromQtButton(int button, DialogButtons buttons) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return DialogAnswer::Ok;
+        case QMessageBox::Cancel:
+            return DialogAnswer::Cancel;
+        case QMessageBox::Yes:
+            return DialogAnswer::Yes;
+        case QMessageBox::No:
+            return DialogAnswer::No;
+        case QMessageBox::Abort:
+            return DialogAnswer::Abort;
+        case QMessageBox::Retry:
+            return DialogAnswer::Retry;
+        case QMessageBox::Ignore:
+            return DialogAnswer::Ignore;
+        default:
+            break;
+    }
+    // Closed by the window's close button: the answer that changes nothing.
+    switch (buttons) {
+        case DialogButtons::YesNo:
+            return DialogAnswer::No;
+        case DialogButtons::AbortRetryIgnore:
+            return DialogAnswer::Ignore;
+        case DialogButtons::Ok:
+            return DialogAnswer::Ok;
+        default:
+            return DialogAnswer::Cancel;
+    }
+}
+
+}  // namespace
+
+DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
+    QMessageBox box(ToQtIcon(request.icon), request.title, DisplayText(request.text),
+                    ToQtButtons(request.buttons), parent_);
+    box.setDefaultButton(ToQtButton(request.defaultButton));
+    return FromQtButton(box.exec(), request.buttons);
+}
+
+QString DesktopDialogs::fileName(const FileRequest& request) {
+    QFileDialog dialog(parent_, request.title);
+    dialog.setNameFilter(QtFileFilter(request.filter));
+    if (request.kind == FileRequest::Kind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    // A preset that is only a wildcard is what the filter already does.
+    if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*'))) {
+        dialog.selectFile(request.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+bool DesktopDialogs::print(QPrinter& printer, const QString& title) {
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace corvane

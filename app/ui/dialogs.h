@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include "app/message.h"
+
+class QPrinter;
+class QWidget;
+
+namespace corvane {
+
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+enum class DialogAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+// A message box: the text keeps the program's CR LF line breaks; the desktop turns them into
+// line breaks of its own when it shows them.
+struct MessageRequest {
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    DialogButtons buttons = DialogButtons::Ok;
+    DialogAnswer defaultButton = DialogAnswer::Ok;
+};
+
+// An open or save dialog. The filter is written as pairs of description and pattern separated
+// by "|" ("Key Files (*.key)|*.key|All Files (*.*)|*.*").
+struct FileRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString fileName;  // what the name box starts with
+    QString filter;
+    bool confirmOverwrite = false;
+};
+
+// Every message box, question, file dialog and print dialog of the program is asked here.
+// The desktop implementation shows real dialogs; tests install a scripted one.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+    virtual DialogAnswer message(const MessageRequest& request) = 0;
+    // The chosen path, or "" when cancelled.
+    virtual QString fileName(const FileRequest& request) = 0;
+    // The print dialog on the given printer; true when the user chose to print.
+    virtual bool print(QPrinter& printer, const QString& title) = 0;
+
+    // Shorthands.
+    void inform(const QString& title, const QString& text, MessageIcon icon = MessageIcon::None);
+    void show(const UserMessage& message);
+    // A Yes/No question with the question icon and No as the default; true on Yes.
+    bool askYesNo(const QString& title, const QString& text);
+};
+
+// The real dialogs, parented to a window of the program when one is given.
+class DesktopDialogs : public Dialogs {
+  public:
+    explicit DesktopDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    DialogAnswer message(const MessageRequest& request) override;
+    QString fileName(const FileRequest& request) override;
+    bool print(QPrinter& printer, const QString& title) override;
+
+  private:
+    QWidget* parent_;
+};
+
+// "Data Key Files (*.key)|*.key|All Files (*.*)|*.*" -> "Data Key Files (*.key);;All Files (*.*)"
+QString QtFileFilter(const QString& filter);
+// CR LF, and a CR on its own, become LF: how the desktop shows the program's texts.
+QString DisplayText(const QString& text);
+
+}  // namespace corvane

@@ -1,0 +1,739 @@
+#include "app/ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/targets.h"
+#include "app/text_util.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/help_window.h"
+#include "app/ui/icons.h"
+#include "app/ui/settings.h"
+#include "app/ui/target_dialog.h"
+#include "app/ui/twips.h"
+#include "app/version.h"
+#include "keyimage/defaults.h"
+#include "keyimage/ui/checksum_dialog.h"
+#include "keyimage/ui/hex_dump_window.h"
+#include "keyimage/ui/key_file_commands.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kProduct = QString::fromUtf8(kProductName);
+
+QString ParameterItemName(int item) {
+    return QStringLiteral("mnuParameters(%1)").arg(item);
+}
+
+struct ToolButton {
+    const char* key;
+    const char* tip;
+};
+constexpr ToolButton kToolButtons[] = {
+    {"New", "New Buffer"},
+    {"Open", "Open Key File"},
+    {"Save", "Save Buffer"},
+    {"Print", "Print"},
+    {"VerifyKey", "Verify Data Key"},
+    {"ReadKey", "Read Data Key"},
+    {"WriteKey", "Write Data Key"},
+    {"CheckParameters", "Check Parameters"},
+};
+
+// Whether a web-page opener exists at all on this desktop.
+bool DesktopBrowserAvailable() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), state_(state), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(QIcon(LogoPixmap(64)));
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("mdiArea"));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+
+    tmrKeyPresent_ = new QTimer(this);
+    tmrKeyPresent_->setObjectName(QStringLiteral("tmrKeyPresent"));
+    tmrKeyPresent_->setInterval(1000);
+
+    browser_.available = DesktopBrowserAvailable;
+    browser_.open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    setCaptionForName(kUnsavedFileName);
+    resize(1000, 720);
+
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateToolbarState(); });
+}
+
+HelpWindow* MainWindow::helpWindow() const {
+    return help_.data();
+}
+
+MainWindow::~MainWindow() {
+    if (help_) delete help_.data();
+}
+
+QAction* MainWindow::addItem(QMenu* menu, const QString& name, const QString& caption,
+                             const QKeySequence& shortcut) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    actions_[name] = a;
+    return a;
+}
+
+QAction* MainWindow::action(const QString& objectName) const {
+    const auto it = actions_.find(objectName);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuBar"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    connect(addItem(file, "mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &MainWindow::mnuFileNew_Click);
+    connect(addItem(file, "mnuFileOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)),
+            &QAction::triggered, this, &MainWindow::mnuFileOpen_Click);
+    file->addSeparator();
+    connect(addItem(file, "mnuFileKeySave", "&Save Key File", QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &MainWindow::mnuFileKeySave_Click);
+    connect(addItem(file, "mnuFileKeySaveAs", "Save Key File &As..."), &QAction::triggered, this,
+            &MainWindow::mnuFileKeySaveAs_Click);
+    addItem(file, "mnuFileReportSaveAs", "Save &Report As...")->setEnabled(false);
+    file->addSeparator();
+    connect(addItem(file, "mnuDatakeyBuffer", "Display Data Buffer (&Hex)"), &QAction::triggered,
+            this, &MainWindow::mnuDatakeyBuffer_Click);
+    addItem(file, "mnuFileDisplayBuffer", "&Display Data Buffer Report")->setEnabled(false);
+    addItem(file, "mnuFilePrintLog", "&Print Report")->setEnabled(false);
+    file->addSeparator();
+    connect(addItem(file, "mnuFileCRC", "Show Buffer &Checksum"), &QAction::triggered, this,
+            &MainWindow::mnuFileCRC_Click);
+    file->addSeparator();
+    connect(addItem(file, "mnuFileExit", "E&xit"), &QAction::triggered, this,
+            &MainWindow::mnuFileExit_Click);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::updateReportItems);
+
+    QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
+    setup->setObjectName(QStringLiteral("mnuSetup"));
+    QMenu* port = setup->addMenu(QStringLiteral("&Port"));
+    port->setObjectName(QStringLiteral("mnuPortMenu"));
+    QAction* portAction = port->menuAction();
+    portAction->setObjectName(QStringLiteral("mnuPort"));
+    actions_[QStringLiteral("mnuPort")] = portAction;
+    addItem(port, "mnuPortSettings", "&Settings")->setEnabled(false);
+    addItem(port, "mnuPortReconnect", "&Reconnect")->setEnabled(false);
+    setup->addSeparator();
+    connect(addItem(setup, "mnuTarget", "&Target"), &QAction::triggered, this,
+            &MainWindow::mnuTarget_Click);
+
+    QMenu* datakey = bar->addMenu(QStringLiteral("&Datakey"));
+    datakey->setObjectName(QStringLiteral("mnuDatakey"));
+    actions_[QStringLiteral("mnuDatakey")] = datakey->menuAction();
+    addItem(datakey, "mnuDatakeyVerify", "&Verify Data Key", QKeySequence(Qt::CTRL | Qt::Key_V))
+        ->setEnabled(false);
+    datakey->addSeparator();
+    addItem(datakey, "mnuDatakeyRead", "&Read Data Key", QKeySequence(Qt::CTRL | Qt::Key_R))
+        ->setEnabled(false);
+    addItem(datakey, "mnuDatakeyWrite", "&Write Data Key", QKeySequence(Qt::CTRL | Qt::Key_W))
+        ->setEnabled(false);
+    datakey->addSeparator();
+    addItem(datakey, "mnuProductionMode", "&Production Mode", QKeySequence(Qt::CTRL | Qt::Key_P))
+        ->setEnabled(false);
+
+    QMenu* params = bar->addMenu(QStringLiteral("&Set Parameters"));
+    params->setObjectName(QStringLiteral("mnuSetParameters"));
+    QAction* all = addItem(params, "mnuParametersAll", "&Open All Forms");
+    all->setEnabled(false);
+    connect(all, &QAction::triggered, this, [this] {
+        if (openAllForms_) openAllForms_();
+    });
+    params->addSeparator();
+    for (int i = 0; i < kParameterItems; ++i) {
+        QAction* item = addItem(params, ParameterItemName(i), QString());
+        item->setEnabled(false);
+        item->setVisible(false);
+        if (i == 10) item->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+        connect(item, &QAction::triggered, this, [this, i] {
+            if (parameterOpeners_[i]) parameterOpeners_[i]();
+        });
+    }
+
+    QMenu* wizards = bar->addMenu(QStringLiteral("Wi&zards"));
+    wizards->setObjectName(QStringLiteral("mnuWizard"));
+    addItem(wizards, "mnuSetupWizard", "Parameter &Setup")->setEnabled(false);
+    wizards->addSeparator();
+    QAction* check = addItem(wizards, "mnuParameterCheck", "&Parameter Check");
+    check->setEnabled(false);
+    check->setCheckable(true);
+    connect(wizards, &QMenu::aboutToShow, this,
+            [this, check] { check->setChecked(state_.ParameterCheckDone()); });
+
+    windowMenu_ = bar->addMenu(QStringLiteral("&Window"));
+    windowMenu_->setObjectName(QStringLiteral("mnuWindow"));
+    connect(addItem(windowMenu_, "mnuWindowClose", "&Close All"), &QAction::triggered, this,
+            &MainWindow::mnuWindowClose_Click);
+    windowMenu_->addSeparator();
+    connect(addItem(windowMenu_, "mnuWindowCascade", "&Cascade"), &QAction::triggered, this,
+            &MainWindow::mnuWindowCascade_Click);
+    connect(addItem(windowMenu_, "mnuWindowArrangeIcons", "&Arrange Icons"), &QAction::triggered,
+            this, &MainWindow::mnuWindowArrangeIcons_Click);
+    connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    connect(addItem(help, "mnuHelpContents", "&Help Contents"), &QAction::triggered, this,
+            &MainWindow::mnuHelpContents_Click);
+    help->addSeparator();
+    connect(addItem(help, "mnuHelpDatakey", "Data Key &Format"), &QAction::triggered, this,
+            &MainWindow::mnuHelpDatakey_Click);
+    help->addSeparator();
+    connect(addItem(help, "mnuHelpWebSite", "ZTX Web Site"), &QAction::triggered, this,
+            &MainWindow::mnuHelpWebSite_Click);
+    help->addSeparator();
+    connect(addItem(help, "mnuHelpAbout", "&About Corvane"), &QAction::triggered, this,
+            &MainWindow::mnuHelpAbout_Click);
+}
+
+void MainWindow::buildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(24, 24));
+    for (const ToolButton& b : kToolButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        if (key == QLatin1String("VerifyKey") || key == QLatin1String("CheckParameters")) {
+            toolBar_->addSeparator();
+        }
+        QAction* a = toolBar_->addAction(ToolbarIcon(key), key);
+        a->setObjectName(key);
+        a->setToolTip(QString::fromLatin1(b.tip));
+        toolBar_->widgetForAction(a)->setObjectName(key);
+        connect(a, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    }
+    // The key buttons follow their menu items.
+    for (const char* name : {"mnuDatakeyVerify", "mnuDatakeyRead", "mnuDatakeyWrite",
+                             "mnuParameterCheck", "mnuDatakey"}) {
+        connect(action(QString::fromLatin1(name)), &QAction::changed, this,
+                &MainWindow::updateToolbarState);
+    }
+    updateToolbarState();
+}
+
+void MainWindow::updateToolbarState() {
+    if (!toolBar_) return;
+    const bool datakey = action(QStringLiteral("mnuDatakey"))->isEnabled();
+    const std::pair<const char*, const char*> follow[] = {{"VerifyKey", "mnuDatakeyVerify"},
+                                                          {"ReadKey", "mnuDatakeyRead"},
+                                                          {"WriteKey", "mnuDatakeyWrite"},
+                                                          {"CheckParameters", "mnuParameterCheck"}};
+    for (const auto& [key, menuName] : follow) {
+        const bool isKey = QLatin1String(key) != QLatin1String("CheckParameters");
+        QAction* button = toolBar_->findChild<QAction*>(QString::fromLatin1(key));
+        if (button) {
+            button->setEnabled(action(QString::fromLatin1(menuName))->isEnabled() &&
+                               (!isKey || datakey));
+        }
+    }
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbStatusBar"));
+    bar->setSizeGripEnabled(true);
+    const char* tips[] = {"Status Icon",
+                          "Programming Tool Status",
+                          "The key is formatted for this monitor type",
+                          nullptr,
+                          "Current Date",
+                          "Current Time"};
+    const char* texts[] = {"", "Status", "Target = ?", "Port = ?", "", ""};
+    for (int i = 0; i < 6; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(texts[i]), bar);
+        label->setObjectName(QStringLiteral("Panels(%1)").arg(i + 1));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(4, 0, 4, 0);
+        if (tips[i]) label->setToolTip(QString::fromLatin1(tips[i]));
+        panels_[i] = label;
+    }
+    panels_[0]->setPixmap(StatusPixmap(16));
+    panels_[0]->setFixedWidth(28);
+    panels_[0]->setAlignment(Qt::AlignCenter);
+    bar->addWidget(panels_[0]);
+    bar->addWidget(panels_[1], 3);
+    bar->addWidget(panels_[2], 2);
+    bar->addWidget(panels_[3], 2);
+    bar->addPermanentWidget(panels_[4]);
+    bar->addPermanentWidget(panels_[5]);
+    panels_[4]->setAlignment(Qt::AlignCenter);
+    panels_[5]->setAlignment(Qt::AlignCenter);
+
+    clock_ = new QTimer(this);
+    clock_->setObjectName(QStringLiteral("tmrClock"));
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &MainWindow::updateClock);
+    clock_->start();
+    updateClock();
+}
+
+void MainWindow::updateClock() {
+    const QDateTime now = QDateTime::currentDateTime();
+    panels_[4]->setText(now.toString(QStringLiteral("yyyy-MM-dd")));
+    panels_[5]->setText(now.toString(QStringLiteral("HH:mm")));
+}
+
+QLabel* MainWindow::statusPanel(int panel) const {
+    return panel >= 1 && panel <= 6 ? panels_[panel - 1] : nullptr;
+}
+
+void MainWindow::setStatusPanelText(int panel, const QString& text) {
+    if (QLabel* l = statusPanel(panel)) l->setText(text);
+}
+
+void MainWindow::prepare() {
+    CRCTable();
+    SetParameterMenus();
+    const RunOptions& o = state_.options;
+    setStatusPanelText(3, QStringLiteral("Target = ") +
+                              QString::fromStdString(TargetName(o.TargetModel, o.TargetType)));
+    action(QStringLiteral("mnuPort"))->setVisible(o.UseProgrammingTool);
+    const Family family = o.family();
+    if (family != Family::None) {
+        helpFile_ = QDir(QCoreApplication::applicationDirPath())
+                        .filePath(QString::fromUtf8(HelpFileName(family).data(),
+                                                    static_cast<int>(HelpFileName(family).size())));
+    }
+    KeyImage defaults = MakeDefaultBuffer(o.TargetModel, o.TargetType);
+    SetBufferCRC(defaults);
+    state_.setDefaultBuffer(defaults);
+    if (family == Family::Vtr2) state_.setAppBufferValid(true);
+}
+
+void MainWindow::SetParameterMenus() {
+    static const char* const kVtrCaptions[kParameterItems] = {
+        "&Unit Data",        "&Permissive Matrix",     "&Lack of Signal",  "&Multiple Input",
+        "&Clearance",        "Current &Sense",         "&Field Check",     "&Yellow Disable",
+        "&Virtual Channels", "&Flashing Yellow Arrow", "Special Functions"};
+    static const char* const kRpnCaptions[kParameterItems] = {"&Unit Data",
+                                                              "&Permissive Matrix",
+                                                              "&Red Fail",
+                                                              "&Dual Indication",
+                                                              "&Clearance",
+                                                              "&Yellow Disable",
+                                                              "",
+                                                              "",
+                                                              "",
+                                                              "",
+                                                              "Special Functions"};
+    const Family family = state_.options.family();
+    const bool rpn = family == Family::Rpn;
+    const int visibleCount = family == Family::None ? 0 : (rpn ? 6 : 10);
+    for (int i = 0; i < kParameterItems; ++i) {
+        QAction* item = action(ParameterItemName(i));
+        item->setText(QString::fromLatin1(rpn ? kRpnCaptions[i] : kVtrCaptions[i]));
+        item->setVisible(i == 10 ? state_.options.SpecialFunctionsEnabled : i < visibleCount);
+    }
+}
+
+void MainWindow::setCaptionForName(const QString& keyFileName) {
+    setWindowTitle(kProduct + QStringLiteral("   (Data Key Buffer = ") + keyFileName +
+                   QLatin1Char(')'));
+}
+
+void MainWindow::setCaptionPath(const QString& path) {
+    const QString current = windowTitle();
+    const int eq = current.indexOf(QLatin1Char('='));
+    const QString head = eq < 0 ? current : current.left(eq + 2);
+    setWindowTitle(head + path + QLatin1Char(')'));
+}
+
+// --- child windows ---------------------------------------------------------------------------
+
+QMdiSubWindow* MainWindow::frameOf(QWidget* child) {
+    return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+}
+
+QList<QWidget*> MainWindow::childWindows() const {
+    QList<QWidget*> out;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->widget()) out << sub->widget();
+    }
+    return out;
+}
+
+QWidget* MainWindow::findChildWindow(const QString& objectName) const {
+    for (QWidget* w : childWindows()) {
+        if (w->objectName() == objectName) return w;
+    }
+    return nullptr;
+}
+
+QWidget* MainWindow::activeChildWindow() const {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget* MainWindow::showChildWindow(const QString& objectName,
+                                     const std::function<QWidget*()>& create) {
+    if (QWidget* open = findChildWindow(objectName)) {
+        QMdiSubWindow* sub = frameOf(open);
+        if (sub->isMinimized()) sub->showNormal();
+        sub->show();
+        mdi_->setActiveSubWindow(sub);
+        sub->raise();
+        return open;
+    }
+    QWidget* widget = create();
+    if (!widget) return nullptr;
+    if (widget->objectName().isEmpty()) widget->setObjectName(objectName);
+    QMdiSubWindow* sub = mdi_->addSubWindow(widget, widget->windowFlags() & ~Qt::Window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(widget->windowTitle());
+    sub->setWindowIcon(widget->windowIcon().isNull() ? windowIcon() : widget->windowIcon());
+    connect(widget, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return widget;
+}
+
+QPoint MainWindow::formPosition(QWidget* loading, int downTwips, int rightTwips) const {
+    const QList<QWidget*> children = childWindows();
+    int others = 0;
+    for (QWidget* w : children) {
+        if (w != loading) ++others;
+    }
+    QWidget* active = activeChildWindow();
+    if (active == loading) active = nullptr;
+    QMdiSubWindow* activeFrame = frameOf(active);
+    if (others > 0 && activeFrame && !activeFrame->isMinimized() &&
+        active->objectName() != QLatin1String("frmKeyDump")) {
+        return activeFrame->pos() +
+               QPoint(TwipsToPixels(rightTwips, this), TwipsToPixels(downTwips, this));
+    }
+    return {0, 0};
+}
+
+bool MainWindow::anyFormDirty() const {
+    for (QWidget* w : childWindows()) {
+        if (WindowContract* c = ContractOf(w); c && c->FormDirty()) return true;
+    }
+    return false;
+}
+
+void MainWindow::refreshAllForms() {
+    for (QWidget* w : childWindows()) {
+        if (WindowContract* c = ContractOf(w)) c->RefreshForm();
+    }
+}
+
+bool MainWindow::CloseAllForms() {
+    QList<QWidget*> children = childWindows();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->objectName() == QLatin1String("frmKeyDump")) continue;
+        if (QMdiSubWindow* sub = frameOf(*it)) sub->close();
+    }
+    if (state_.BufferModified()) {
+        return dialogs_.askYesNo(kProduct,
+                                 QStringLiteral("Data Key parameters have been modified.\r\n"
+                                                "Closing this Data Key buffer will cause changes "
+                                                "to be lost.\r\n\r\nClose ") +
+                                     state_.KeyFileName() + QLatin1Char('?'));
+    }
+    return true;
+}
+
+// --- plugging in -----------------------------------------------------------------------------
+
+bool MainWindow::setCommand(const QString& actionName, std::function<void()> handler) {
+    QAction* a = action(actionName);
+    if (!a) return false;
+    const bool first = commands_.find(actionName) == commands_.end();
+    commands_[actionName] = std::move(handler);
+    if (first) {
+        connect(a, &QAction::triggered, this, [this, actionName] {
+            const auto it = commands_.find(actionName);
+            if (it != commands_.end() && it->second) it->second();
+        });
+    }
+    a->setEnabled(true);
+    if (QMenu* sub = a->menu()) {
+        for (QAction* child : sub->actions()) child->setEnabled(true);
+    }
+    return true;
+}
+
+void MainWindow::setParameterOpener(int item, std::function<void()> opener) {
+    if (item < 0 || item >= kParameterItems) return;
+    parameterOpeners_[item] = std::move(opener);
+    action(ParameterItemName(item))->setEnabled(static_cast<bool>(parameterOpeners_[item]));
+}
+
+void MainWindow::setOpenAllForms(std::function<void()> opener) {
+    openAllForms_ = std::move(opener);
+    action(QStringLiteral("mnuParametersAll"))->setEnabled(static_cast<bool>(openAllForms_));
+}
+
+bool MainWindow::activeIsReport() const {
+    QWidget* active = activeChildWindow();
+    if (!active) return false;
+    const QString name = active->objectName();
+    return name == QLatin1String("frmReport") || name == QLatin1String("frmLog");
+}
+
+void MainWindow::updateReportItems() {
+    const bool report = activeIsReport();
+    for (const char* name : {"mnuFilePrintLog", "mnuFileReportSaveAs"}) {
+        const QString n = QString::fromLatin1(name);
+        action(n)->setEnabled(report && commands_.count(n) > 0);
+    }
+}
+
+// --- commands --------------------------------------------------------------------------------
+
+void MainWindow::mnuFileNew_Click() {
+    NewCommand(*this);
+}
+void MainWindow::mnuFileOpen_Click() {
+    OpenKeyFileCommand(*this);
+}
+void MainWindow::mnuFileKeySave_Click() {
+    SaveKeyFileCommand(*this);
+}
+void MainWindow::mnuFileKeySaveAs_Click() {
+    SaveKeyFileAsCommand(*this);
+}
+void MainWindow::mnuDatakeyBuffer_Click() {
+    ShowHexDumpWindow(*this);
+}
+void MainWindow::mnuFileCRC_Click() {
+    ShowChecksumDialog(*this);
+}
+
+void MainWindow::mnuFileExit_Click() {
+    tmrKeyPresent_->stop();
+    close();
+}
+
+void MainWindow::mnuTarget_Click() {
+    auto* dialog = new TargetDialog(state_.options.TargetModel, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->centreOver(this);
+    dialog->show();
+}
+
+void MainWindow::mnuWindowClose_Click() {
+    const QList<QWidget*> children = childWindows();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (QMdiSubWindow* sub = frameOf(*it)) sub->close();
+    }
+}
+
+void MainWindow::mnuWindowCascade_Click() {
+    QMdiSubWindow* dump = frameOf(findChildWindow(QStringLiteral("frmKeyDump")));
+    if (dump) dump->hide();
+    mdi_->cascadeSubWindows();
+    if (dump) {
+        const int left = mdi_->viewport()->width() - dump->width() - TwipsToPixels(300, this);
+        dump->move(qMax(0, left), 0);
+        dump->show();
+        dump->raise();
+    }
+}
+
+void MainWindow::mnuWindowArrangeIcons_Click() {
+    // Minimised windows line up along the bottom edge, left to right, oldest first.
+    int x = 0;
+    int y = mdi_->viewport()->height();
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized()) continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > mdi_->viewport()->width()) {
+            x = 0;
+            y -= size.height();
+        }
+        sub->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+void MainWindow::fillWindowMenu() {
+    for (QAction* a : windowListActions_) {
+        windowMenu_->removeAction(a);
+        delete a;
+    }
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty()) return;
+    windowListActions_ << windowMenu_->addSeparator();
+    int n = 1;
+    for (QMdiSubWindow* sub : subs) {
+        const QString prefix =
+            n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n);
+        QAction* a = windowMenu_->addAction(prefix + sub->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(sub == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (sub->isMinimized()) sub->showNormal();
+            mdi_->setActiveSubWindow(sub);
+        });
+        windowListActions_ << a;
+        ++n;
+    }
+}
+
+void MainWindow::mnuHelpContents_Click() {
+    if (helpFile_.isEmpty() || !QFileInfo::exists(helpFile_)) {
+        dialogs_.inform(QStringLiteral("Corvane Help"),
+                        QStringLiteral("Cannot find the help file ") +
+                            QDir::toNativeSeparators(helpFile_.isEmpty() ? QStringLiteral("(none)")
+                                                                         : helpFile_) +
+                            QStringLiteral("."),
+                        MessageIcon::Exclamation);
+        return;
+    }
+    if (!help_) {
+        help_ = new HelpWindow(nullptr);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (help_->fileName() != helpFile_) help_->load(helpFile_);
+    help_->showContents();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void MainWindow::mnuHelpDatakey_Click() {
+    const std::uint8_t image = state_.KeyBuffer()[kOffsetFormatVersion];
+    const std::uint8_t ours = FormatVersion(state_.options.family());
+    auto show = [](std::uint8_t v) {
+        return (v < 10 ? QStringLiteral("0") : QString()) + QString::fromStdString(HexUpper(v));
+    };
+    dialogs_.inform(QStringLiteral("About Data Key Format"),
+                    QStringLiteral("Data Key Buffer Format Version = (0x") + show(image) +
+                        QStringLiteral(")\r\n\r\nCorvane Format Version = (0x") + show(ours) +
+                        QStringLiteral(")"),
+                    image == ours ? MessageIcon::Information : MessageIcon::Critical);
+}
+
+void MainWindow::mnuHelpWebSite_Click() {
+    // The address goes straight to the desktop's opener: no helper file is written.
+    if (browser_.available && !browser_.available()) {
+        dialogs_.inform(QStringLiteral("Browser Not Found"),
+                        QStringLiteral("Could not find associated Browser"),
+                        MessageIcon::Exclamation);
+        return;
+    }
+    const QUrl url = QUrl::fromUserInput(QString::fromStdString(maker_.webAddress));
+    if (!browser_.open || !browser_.open(url)) {
+        dialogs_.inform(QStringLiteral("URL Failed"), QStringLiteral("Web Page not Opened"),
+                        MessageIcon::Exclamation);
+    }
+}
+
+void MainWindow::mnuHelpAbout_Click() {
+    AboutInfo info;
+    info.targetName =
+        QString::fromStdString(TargetName(state_.options.TargetModel, state_.options.TargetType));
+    info.showFirmware = state_.options.UseProgrammingTool && state_.ProgrammerConnected;
+    info.firmwareVersion = state_.FirmwareVersion;
+    info.firmwareRevision = state_.FirmwareRevision;
+    info.maker = maker_;
+    AboutDialog dialog(info, this);
+    dialog.centreOver(this);
+    dialog.exec();
+}
+
+void MainWindow::tbToolBar_ButtonClick(const QString& key) {
+    auto trigger = [this](const char* name) {
+        QAction* a = action(QString::fromLatin1(name));
+        if (a && a->isEnabled()) a->trigger();
+    };
+    const bool datakey = action(QStringLiteral("mnuDatakey"))->isEnabled();
+    if (key == QLatin1String("New")) {
+        mnuFileNew_Click();
+    } else if (key == QLatin1String("Open")) {
+        mnuFileOpen_Click();
+    } else if (key == QLatin1String("Save")) {
+        if (activeIsReport()) {
+            updateReportItems();
+            trigger("mnuFileReportSaveAs");
+        } else {
+            mnuFileKeySaveAs_Click();
+        }
+    } else if (key == QLatin1String("Print")) {
+        if (activeIsReport()) {
+            updateReportItems();
+            trigger("mnuFilePrintLog");
+        }
+    } else if (key == QLatin1String("VerifyKey")) {
+        if (datakey) trigger("mnuDatakeyVerify");
+    } else if (key == QLatin1String("ReadKey")) {
+        if (datakey) trigger("mnuDatakeyRead");
+    } else if (key == QLatin1String("WriteKey")) {
+        if (datakey) trigger("mnuDatakeyWrite");
+    } else if (key == QLatin1String("CheckParameters")) {
+        trigger("mnuParameterCheck");
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    tmrKeyPresent_->stop();
+    if (state_.BufferModified() &&
+        !dialogs_.askYesNo(windowTitle(),
+                           QStringLiteral("The Data Key buffer contents have been modified but "
+                                          "not written to a key.\r\nExiting this application "
+                                          "will cause changes to be lost.\r\n\r\nExit Corvane?"))) {
+        event->ignore();
+        return;
+    }
+    if (!isMinimized()) {
+        const QRect g = geometry();
+        auto twips = [this](int px) { return QString::number(PixelsToTwips(px, this)); };
+        auto settings = OpenSettings();
+        settings->setValue(QStringLiteral("Settings/MainLeft"), twips(g.x()));
+        settings->setValue(QStringLiteral("Settings/MainTop"), twips(g.y()));
+        settings->setValue(QStringLiteral("Settings/MainWidth"), twips(g.width()));
+        settings->setValue(QStringLiteral("Settings/MainHeight"), twips(g.height()));
+        settings->sync();
+    }
+    if (help_) help_->close();
+    event->accept();
+    emit exiting();
+}
+
+}  // namespace corvane

@@ -1,0 +1,80 @@
+#include "app/ui/scripted_dialogs.h"
+
+#include <QtGlobal>
+
+namespace corvane {
+
+ScriptedDialogs& ScriptedDialogs::answer(DialogAnswer a) {
+    queue_.emplace_back(a);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
+    queue_.emplace_back(path);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerPrint(bool accept) {
+    queue_.emplace_back(accept);
+    return *this;
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::take(const QString& what) {
+    if (queue_.empty()) {
+        qFatal("Unexpected dialog with no answer queued: %s", qPrintable(what));
+    }
+    Answer a = queue_.front();
+    queue_.pop_front();
+    return a;
+}
+
+DialogAnswer ScriptedDialogs::message(const MessageRequest& request) {
+    Call call;
+    call.kind = Call::Kind::Message;
+    call.message = request;
+    calls_.push_back(call);
+    const Answer a = take(request.title + QStringLiteral(": ") + request.text);
+    if (!std::holds_alternative<DialogAnswer>(a)) {
+        qFatal("Message box answered with a file or print answer: %s", qPrintable(request.text));
+    }
+    return std::get<DialogAnswer>(a);
+}
+
+QString ScriptedDialogs::fileName(const FileRequest& request) {
+    Call call;
+    call.kind = Call::Kind::File;
+    call.file = request;
+    calls_.push_back(call);
+    const Answer a = take(QStringLiteral("file dialog ") + request.title);
+    if (!std::holds_alternative<QString>(a)) {
+        qFatal("File dialog answered with a button: %s", qPrintable(request.title));
+    }
+    return std::get<QString>(a);
+}
+
+bool ScriptedDialogs::print(QPrinter&, const QString& title) {
+    Call call;
+    call.kind = Call::Kind::Print;
+    call.printTitle = title;
+    calls_.push_back(call);
+    const Answer a = take(QStringLiteral("print dialog ") + title);
+    if (!std::holds_alternative<bool>(a)) {
+        qFatal("Print dialog answered with something else: %s", qPrintable(title));
+    }
+    return std::get<bool>(a);
+}
+
+std::vector<MessageRequest> ScriptedDialogs::messages() const {
+    std::vector<MessageRequest> out;
+    for (const Call& c : calls_) {
+        if (c.kind == Call::Kind::Message) out.push_back(c.message);
+    }
+    return out;
+}
+
+void ScriptedDialogs::clear() {
+    calls_.clear();
+    queue_.clear();
+}
+
+}  // namespace corvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <QSettings>
+
+namespace corvane {
+
+// The per-user settings store: an INI file "Corvane/Corvane.ini" in the user's configuration
+// folder, values addressed as "section/value" and always stored as text.
+std::unique_ptr<QSettings> OpenSettings();
+
+QString ReadSetting(const QString& section, const QString& name, const QString& fallback = {});
+void WriteSetting(const QString& section, const QString& name, const QString& value);
+bool HasSetting(const QString& section, const QString& name);
+
+// A value holding a 16-bit decimal number; anything else (absent, empty, letters, out of
+// range) counts as absent.
+std::optional<int> ReadNumberSetting(const QString& section, const QString& name);
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#include "app/ui/splash_window.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/ui/icons.h"
+#include "app/ui/wait.h"
+#include "app/version.h"
+
+namespace corvane {
+
+SplashWindow::SplashWindow(const QString& targetName, const QString& makerName, int intervalMs,
+                           QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      targetName_(targetName),
+      makerName_(makerName) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(480, 280);
+    tmrSplash_ = new QTimer(this);
+    tmrSplash_->setObjectName(QStringLiteral("tmrSplash"));
+    tmrSplash_->setInterval(intervalMs);
+    tmrSplash_->setSingleShot(true);
+}
+
+void SplashWindow::startTimer() {
+    tmrSplash_->start();
+}
+bool SplashWindow::timerRunning() const {
+    return tmrSplash_->isActive();
+}
+
+void SplashWindow::waitForTimer() {
+    WaitUntil([this] { return !tmrSplash_->isActive(); }, tmrSplash_->interval() + 5000);
+}
+
+void SplashWindow::centreOnScreen() {
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void SplashWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, 0, height());
+    bg.setColorAt(0, QColor(44, 62, 84));
+    bg.setColorAt(1, QColor(24, 34, 48));
+    p.fillRect(rect(), bg);
+    p.setPen(QColor(110, 140, 170));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    p.drawPixmap(28, 40, LogoPixmap(120));
+
+    QFont title = font();
+    title.setPointSizeF(28);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(170, 40, 290, 50), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromUtf8(kProductName));
+
+    QFont body = font();
+    body.setPointSizeF(10.5);
+    p.setFont(body);
+    p.setPen(QColor(200, 215, 230));
+    QString version = QStringLiteral("Version %1.%2").arg(kVersionMajor).arg(kVersionMinor);
+    if (kVersionRevision != 0) version += QStringLiteral(".%1").arg(kVersionRevision);
+    p.drawText(QRect(172, 92, 290, 22), Qt::AlignLeft | Qt::AlignVCenter, version);
+    p.drawText(QRect(172, 116, 290, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Data Key programming for cabinet monitors"));
+    p.setPen(QColor(240, 200, 90));
+    p.drawText(QRect(172, 146, 290, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Target = ") + targetName_);
+
+    p.setPen(QColor(160, 180, 200));
+    QFont small = font();
+    small.setPointSizeF(9);
+    p.setFont(small);
+    p.drawText(QRect(24, 236, 432, 20), Qt::AlignLeft | Qt::AlignVCenter, makerName_);
+    p.drawText(QRect(24, 236, 432, 20), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Loading..."));
+}
+
+}  // namespace corvane

@@ -1,0 +1,146 @@
+#include "app/ui/startup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+#include "app/command_line.h"
+#include "app/targets.h"
+#include "app/ui/about_dialog.h"
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/main_window.h"
+#include "app/ui/settings.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/target_dialog.h"
+#include "app/version.h"
+
+namespace corvane {
+
+QString CommandLineText(const QStringList& arguments) {
+    return arguments.join(QLatin1Char(' '));
+}
+
+namespace {
+
+void ApplyCommandLine(const CommandLineOptions& cl, RunOptions& o, Dialogs& dialogs) {
+    if (!cl.settings.empty()) {
+        auto settings = OpenSettings();
+        for (const SettingWrite& w : cl.settings) {
+            settings->setValue(QString::fromStdString(w.section + "/" + w.name),
+                               QString::fromStdString(w.value));
+        }
+        settings->sync();
+    }
+    if (cl.target) {
+        o.TargetModel = cl.target->model;
+        o.TargetType = cl.target->type;
+    }
+    o.SpecialFunctionsEnabled = cl.specialFunctions;
+    o.UseProgrammingTool = cl.useProgrammingTool;
+    o.PortGiven = cl.portGiven;
+    if (cl.portGiven) o.PortNumber = cl.portNumber;
+    if (cl.phasePedLabels) o.PhasePedLabels = *cl.phasePedLabels;
+    if (cl.chMax) o.ChMax = *cl.chMax;
+    for (const UserMessage& m : cl.messages) dialogs.show(m);
+}
+
+}  // namespace
+
+std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& state,
+                                       Dialogs& dialogs, const StartupOptions& options) {
+    // 1-2: run-wide values from their initial values and the command line.
+    state.options = RunOptions{};
+    RunOptions& o = state.options;
+    const CommandLineOptions cl = ParseCommandLine(commandLine.toStdString());
+    ApplyCommandLine(cl, o, dialogs);
+
+    // 3: the target from the settings, else from the dialog.
+    if (!cl.validTarget) {
+        const int model =
+            ReadNumberSetting(QStringLiteral("target"), QStringLiteral("model")).value_or(0);
+        if (model != 0) {
+            o.TargetModel = static_cast<std::int16_t>(model);
+            o.TargetType = static_cast<std::int16_t>(
+                ReadNumberSetting(QStringLiteral("target"), QStringLiteral("type")).value_or(1));
+        } else {
+            TargetDialog dialog(o.TargetModel);
+            dialog.centreOver(nullptr);
+            const bool ok = options.runTargetDialog
+                                ? options.runTargetDialog(dialog)
+                                : (dialog.exec() == QDialog::Accepted && dialog.confirmed());
+            if (ok) {
+                const TargetId id = dialog.selection();
+                o.TargetModel = id.model;
+                o.TargetType = id.type;
+            } else {
+                o.TargetModel = 0;
+                o.TargetType = 0;
+            }
+        }
+    }
+
+    // 4: channel-label style as stored.
+    o.PhasePedLabels =
+        ReadSetting(QStringLiteral("display"), QStringLiteral("ch_mode")) == QLatin1String("phped");
+
+    const QString makerFile =
+        options.makerFile.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("maker.ini"))
+            : options.makerFile;
+    const MakerInfo maker = LoadMakerInfo(makerFile);
+
+    // 5: splash.
+    SplashWindow splash(QString::fromStdString(TargetName(o.TargetModel, o.TargetType)),
+                        QString::fromStdString(maker.name), options.splashMs);
+    splash.centreOnScreen();
+    splash.show();
+    splash.repaint();
+    splash.startTimer();
+
+    // 6: the main window, prepared but hidden.
+    auto window = std::make_unique<MainWindow>(state, dialogs);
+    window->setMaker(maker);
+    window->prepare();
+
+    // 7: first wait.
+    splash.waitForTimer();
+
+    // 8-10: no programmer port is opened yet; the port number is kept for when it is.
+    if (!o.PortGiven) {
+        o.PortNumber = static_cast<std::int16_t>(
+            ReadNumberSetting(QStringLiteral("port"), QStringLiteral("portnum")).value_or(0));
+    }
+    state.ProgrammerConnected = false;
+
+    // 11: second wait.
+    splash.startTimer();
+    splash.waitForTimer();
+
+    // 12: the main window with a new image. It is shown before the splash goes so that the
+    // program never has no window at all.
+    window->showMaximized();
+    splash.close();
+    window->mnuFileNew_Click();
+    return window;
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(kProductName));
+    QApplication::setOrganizationName(QString::fromUtf8(kProductName));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    AppState state;
+    DesktopDialogs dialogs;
+    std::unique_ptr<MainWindow> window = RunStartup(CommandLineText(args), state, dialogs);
+    dialogs.setParent(window.get());
+    QObject::connect(window.get(), &MainWindow::exiting, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    return app.exec();
+}
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "keyimage/key_image.h"
+
+namespace corvane {
+
+class Dialogs;
+class MainWindow;
+
+// File > New: after the questions about unsaved edits, the image becomes the default image.
+void NewCommand(MainWindow& window);
+// File > Open: reads a key file into the image after its check value was verified.
+void OpenKeyFileCommand(MainWindow& window);
+// File > Save Key File: writes to the image's file, or asks for one when it has none.
+void SaveKeyFileCommand(MainWindow& window);
+// File > Save Key File As...; true when the image was written.
+bool SaveKeyFileAsCommand(MainWindow& window);
+
+enum class KeyFileReadStatus { Ok, CannotOpen, TooShort };
+// The first 512 bytes of a key file. A file shorter than an image is refused.
+KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image);
+// Writes the image through a temporary file in the same folder that replaces the file only
+// once complete, so a failed write leaves any earlier file as it was. On failure the
+// system's text is shown and false returned.
+bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path);
+
+}  // namespace corvane
