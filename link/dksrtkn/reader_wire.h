@@ -52,19 +52,27 @@ inline void AppendCrc(std::vector<std::uint8_t>& frame) {
 
 inline std::vector<std::uint8_t> Request(Command command, const std::uint8_t* payload,
                                          std::size_t length) {
-    std::vector<std::uint8_t> frame{kSync, command, static_cast<std::uint8_t>(length & 0xFF),
-                                    static_cast<std::uint8_t>(length >> 8)};
-    if (length != 0) frame.insert(frame.end(), payload, payload + length);
+    std::vector<std::uint8_t> frame;
+    frame.reserve(kRequestHeader + length + kCrcBytes);
+    frame.push_back(kSync);
+    frame.push_back(command);
+    frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(length >> 8));
+    for (std::size_t i = 0; i < length; ++i) frame.push_back(payload[i]);
     AppendCrc(frame);
     return frame;
 }
 
 inline std::vector<std::uint8_t> Response(std::uint8_t command, std::uint8_t result,
                                           const std::uint8_t* payload, std::size_t length) {
-    std::vector<std::uint8_t> frame{kSync, static_cast<std::uint8_t>(command | kResponseFlag),
-                                    result, static_cast<std::uint8_t>(length & 0xFF),
-                                    static_cast<std::uint8_t>(length >> 8)};
-    if (length != 0) frame.insert(frame.end(), payload, payload + length);
+    std::vector<std::uint8_t> frame;
+    frame.reserve(kResponseHeader + length + kCrcBytes);
+    frame.push_back(kSync);
+    frame.push_back(static_cast<std::uint8_t>(command | kResponseFlag));
+    frame.push_back(result);
+    frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(length >> 8));
+    for (std::size_t i = 0; i < length; ++i) frame.push_back(payload[i]);
     AppendCrc(frame);
     return frame;
 }

@@ -370,10 +370,18 @@ class Simulator {
     // Decides what happens to the n-th request of a kind: silence, unplug, or an answer that
     // may be spoilt. Returns false when nothing is to be sent.
     bool prepare(Kind kind, Bytes& answer, std::size_t requestLength) {
+        static const char* const kNames[] = {"hello", "status", "read", "write"};
         const long n = ++counts_[kind];
         const FaultKey key{kind, n};
         if (options_.verbose) {
-            std::cerr << "request " << static_cast<int>(kind) << " #" << n << '\n';
+            // One line per request with its bytes, so a test can check what went over the wire.
+            std::cerr << kNames[static_cast<int>(kind)] << " #" << n << ':';
+            char hex[4];
+            for (std::size_t i = 0; i < requestLength; ++i) {
+                std::snprintf(hex, sizeof hex, " %02X", input_[i]);
+                std::cerr << hex;
+            }
+            std::cerr << std::endl;
         }
         if (options_.unplug.count(key)) {
             unplug();

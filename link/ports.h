@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QSettings;
+
+namespace corvane {
+
+// Port numbers name devices through one mapping. On Linux number n is /dev/ttyUSB<n-1> by
+// default (the tool is a USB serial device); the settings override any number with
+// section "port", value "path<n>" (e.g. a simulator's pseudo-terminal or /dev/ttyACM0).
+QString DefaultPortPath(int number);
+QString PortPath(int number, const QSettings& settings);
+// The same through the program's own settings store.
+QString PortPath(int number);
+// The program's settings store: application "Corvane", INI format, per user.
+QSettings* NewCorvaneSettings();
+
+// The USB programming tool's identifiers.
+inline constexpr std::uint16_t kToolVendorId = 0x10C4;
+inline constexpr std::uint16_t kToolProductId = 0x849C;
+// Lookup error numbers (the Search USB message shows their RegErrorText).
+inline constexpr long kUsbNotFound = 2;      // "Corvane USB driver is not installed."
+inline constexpr long kUsbNoPortNumber = 3;  // present, but no port number leads to it
+
+// One serial device as the system lists it.
+struct SerialDeviceEntry {
+    QString portName;        // "ttyUSB0"
+    QString systemLocation;  // "/dev/ttyUSB0"
+    std::optional<std::uint16_t> vendorId;
+    std::optional<std::uint16_t> productId;
+};
+
+struct UsbPortLookup {
+    bool found = false;
+    int portNumber = 0;      // UsbPortNumber: 0 when not found
+    long error = 0;          // 0 when found
+    QString systemLocation;  // the tool's device, also when no number leads to it
+};
+
+// Finds the tool among the listed devices. Its port number is the number whose mapped path
+// is the tool's device: the settings overrides first, then the default mapping
+// (ttyUSB<k> gives k+1).
+UsbPortLookup FindUsbToolPort(const std::vector<SerialDeviceEntry>& devices,
+                              const QSettings* settings);
+// The same on the system's serial-device list and the program's settings.
+UsbPortLookup GetUsbPort();
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+#include "link/ports.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "link/packets.h"
+
+namespace corvane {
+namespace {
+
+TEST(Ports, NumbersMapToDevicesWithPerNumberOverrides) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("corvane.ini"), QSettings::IniFormat);
+    EXPECT_EQ(PortPath(1, settings), "/dev/ttyUSB0");
+    EXPECT_EQ(PortPath(12, settings), "/dev/ttyUSB11");
+    settings.setValue("port/path3", "/tmp/sim-tty");
+    EXPECT_EQ(PortPath(3, settings), "/tmp/sim-tty");
+    EXPECT_EQ(PortPath(2, settings), "/dev/ttyUSB1");
+}
+
+TEST(Ports, TheToolIsFoundByVendorAndProduct) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("corvane.ini"), QSettings::IniFormat);
+    const SerialDeviceEntry other{"ttyUSB0", "/dev/ttyUSB0", 0x0403, 0x6001};
+    const SerialDeviceEntry tool{"ttyUSB2", "/dev/ttyUSB2", 0x10C4, 0x849C};
+    const SerialDeviceEntry acmTool{"ttyACM0", "/dev/ttyACM0", 0x10C4, 0x849C};
+    const SerialDeviceEntry plain{"ttyS0", "/dev/ttyS0", std::nullopt, std::nullopt};
+
+    UsbPortLookup lookup = FindUsbToolPort({other, plain, tool}, &settings);
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(lookup.portNumber, 3);
+    EXPECT_EQ(lookup.error, 0);
+
+    lookup = FindUsbToolPort({other, plain}, &settings);
+    EXPECT_FALSE(lookup.found);
+    EXPECT_EQ(lookup.portNumber, 0);
+    EXPECT_EQ(RegErrorText(lookup.error), "Corvane USB driver is not installed.");
+
+    // A tool no number leads to is named, so the user can map a number to it.
+    lookup = FindUsbToolPort({acmTool}, &settings);
+    EXPECT_FALSE(lookup.found);
+    EXPECT_EQ(lookup.systemLocation, "/dev/ttyACM0");
+    settings.setValue("port/path5", "/dev/ttyACM0");
+    lookup = FindUsbToolPort({acmTool}, &settings);
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(lookup.portNumber, 5);
+}
+
+}  // namespace
+}  // namespace corvane
