@@ -1,0 +1,92 @@
+// The buffer report of a key file, as the display command shows it.
+#include <ctime>
+#include <ostream>
+#include <string>
+
+#include "app/targets.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "reports/buffer_report.h"
+#include "reports/report_time.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr int kReportBadCheckValue = 2;
+constexpr int kReportUnreadable = 3;
+
+int RunReport(CliContext& context) {
+    if (!context.args().value("--target")) {
+        context.error("report needs --target VALUE");
+        return kExitUsage;
+    }
+    const auto target = TargetOption(context);
+    if (!target) return kExitUsage;
+
+    if (const auto chMax = context.args().value("--chmax")) {
+        const std::string value(TrimBlanks(*chMax));
+        if (value != "28" && value != "32") {
+            context.error("VTR-3316 Maximum Channel Count (ChMax=" + value +
+                          ") is not supported in this version.");
+            return kExitUsage;
+        }
+    }
+
+    std::tm clock{};
+    if (const auto at = context.args().value("--at")) {
+        const auto parsed = ParseClockText(*at);
+        if (!parsed) {
+            context.error("--at wants a real date and time as \"YYYY-MM-DD HH:MM:SS\", not '" +
+                          *at + "'");
+            return kExitUsage;
+        }
+        clock = *parsed;
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &clock);
+    }
+
+    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    if (!file.image) {
+        context.error(file.error);
+        return kReportUnreadable;
+    }
+    if (!CheckBufferCRC(*file.image) && !context.args().has("--force")) {
+        context.error("Read File Data Error: Invalid Data Check Value");
+        return kReportBadCheckValue;
+    }
+
+    ReportContext report;
+    report.targetModel = target->model;
+    report.targetType = target->type;
+    // The program's own option: the value lower-cased, labels only for "phped".
+    if (const auto display = context.args().value("--display"))
+        report.phasePedLabels = ToLowerAscii(*display) == "phped";
+    report.specialFunctionsEnabled = context.args().has("--prod");
+    report.timeText = LongTimeText(clock);
+    report.dateText = LongDateText(clock);
+
+    context.print(DisplayedBufferReport(*file.image, report));
+    return context.out().good() ? kExitOk : 1;
+}
+
+const bool kRegistered = RegisterCliCommand(
+    {"report",
+     "FILE --target VALUE [--display phped] [--prod] [--chmax 28|32] [--at \"YYYY-MM-DD "
+     "HH:MM:SS\"] [--force]",
+     "Prints the buffer report of a key file followed by \">> End of Report\". Exit 0 printed, "
+     "2 invalid check value (unless --force), 3 unreadable or short file.",
+     {{"--target", "VALUE", "target model, as the program's /target option takes it"},
+      {"--display", "STYLE", "channel captions; phped selects phase/pedestrian labels"},
+      {"--prod", "", "special functions on, as the program's /prod option"},
+      {"--chmax", "N", "Vtr2 channel count, 28 or 32"},
+      {"--at", "TIME", "the clock of the Printed line, \"YYYY-MM-DD HH:MM:SS\"; default now"},
+      {"--force", "", "report a file whose check value is invalid"}},
+     1,
+     1,
+     RunReport});
+
+}  // namespace
+
+}  // namespace corvane::cli
