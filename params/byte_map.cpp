@@ -75,6 +75,18 @@ const FormInfo* FindForm(std::string_view name) {
     return nullptr;
 }
 
+void CopyFormBytes(const KeyImage& from, KeyImage& to, const FormInfo& form) {
+    for (const ByteRange& r : form.byteRanges())
+        for (std::size_t i = r.first; i <= r.last; ++i) to[i] = from[i];
+}
+
+bool FormBytesDiffer(const KeyImage& a, const KeyImage& b, const FormInfo& form) {
+    for (const ByteRange& r : form.byteRanges())
+        for (std::size_t i = r.first; i <= r.last; ++i)
+            if (a[i] != b[i]) return true;
+    return false;
+}
+
 const FormInfo* FormOwning(Family family, std::size_t offset) {
     for (const FormInfo& form : FormsOf(family))
         if (form.owns(offset)) return &form;

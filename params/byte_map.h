@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/targets.h"
+#include "keyimage/key_image.h"
 
 namespace corvane {
 
@@ -61,6 +62,12 @@ std::span<const FormInfo> FormsOf(Family family);
 
 // The form of any family with that object name, or nullptr.
 const FormInfo* FindForm(std::string_view name);
+
+// A form's bytes of `from` copied into `to` (what a save writes); nothing else changes.
+void CopyFormBytes(const KeyImage& from, KeyImage& to, const FormInfo& form);
+// Whether two images differ in any byte the form owns (a form's changed test: encode the
+// controls into a copy of the image and compare it with the image).
+bool FormBytesDiffer(const KeyImage& a, const KeyImage& b, const FormInfo& form);
 
 // The form of a family that owns an offset, or nullptr (identification fields, check value,
 // unused bytes).

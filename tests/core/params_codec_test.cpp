@@ -388,6 +388,21 @@ TEST(ByteMap, FormsOwnDisjointRangesAsListed) {
     EXPECT_EQ(FindForm("frmVtr2Permissives2")->byteCount(), 15u);
 }
 
+TEST(ByteMap, CopyAndCompareOnlyTheFormsBytes) {
+    const FormInfo& fya = *FindForm("frmVtr2FYA");
+    KeyImage a{};
+    KeyImage b{};
+    b[503] = 1;  // special functions, not the FYA form's
+    b[510] = 2;
+    EXPECT_FALSE(FormBytesDiffer(a, b, fya));
+    b[504] = 3;
+    EXPECT_TRUE(FormBytesDiffer(a, b, fya));
+    CopyFormBytes(b, a, fya);
+    EXPECT_EQ(a[504], 3);
+    EXPECT_EQ(a[503], 0);
+    EXPECT_EQ(a[510], 0);
+}
+
 // ---- Round trip over random images ---------------------------------------------------------
 
 using RoundTrip = std::function<void(KeyImage&)>;
