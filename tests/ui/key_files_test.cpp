@@ -1,0 +1,328 @@
+// New, Open, Save and Save As: every question, message, caption and state change.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/ui/main_window.h"
+#include "keyimage/defaults.h"
+#include "keyimage/ui/key_file_commands.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+const QString kUnsavedCaption = QStringLiteral("Corvane   (Data Key Buffer = Unsaved)");
+const QString kFormNew = QStringLiteral(
+    "Form parameters have been modified.\r\nStarting a New buffer will cause changes to be "
+    "lost.\r\n\r\nContinue with New?");
+const QString kBufferNew = QStringLiteral(
+    "The Data Key buffer contents have been modified but not written to a key.\r\nStarting a "
+    "New buffer will cause changes to be lost.\r\n\r\nContinue with New?");
+const QString kFormOpen = QStringLiteral(
+    "Form parameters have been modified.\r\nOpening a new file will cause changes to be "
+    "lost.\r\n\r\nContinue opening file?");
+const QString kBufferOpen = QStringLiteral(
+    "The Data Key buffer contents have been modified but not written to a key.\r\nOpening a "
+    "new file will cause changes to be lost.\r\n\r\nContinue opening file?");
+
+QString Caption(const QString& path) {
+    return QStringLiteral("Corvane   (Data Key Buffer = ") + path + QStringLiteral(")");
+}
+
+void ExpectQuestion(const MessageRequest& m, const QString& title, const QString& text) {
+    QCOMPARE(m.title, title);
+    QCOMPARE(m.text, text);
+    QCOMPARE(m.icon, MessageIcon::Question);
+    QCOMPARE(m.buttons, DialogButtons::YesNo);
+    QCOMPARE(m.defaultButton, DialogAnswer::No);
+}
+
+// A form save somewhere in the image: modified, not checked, new check value.
+void EditImage(AppState& state) {
+    const std::uint8_t b[] = {0x5A};
+    state.saveFormBytes(1, b);
+}
+
+}  // namespace
+
+class KeyFilesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        settings_ = std::make_unique<IsolatedSettings>();
+        QVERIFY(dir_.isValid());
+    }
+    void cleanup() { settings_.reset(); }
+
+    void newRightAfterStartAsksNothing() {
+        Shell shell(50);
+        QCOMPARE(shell.window->windowTitle(), kUnsavedCaption);
+        QVERIFY(shell.state.KeyBuffer() == shell.state.DefaultBuffer());
+        QVERIFY(CheckBufferCRC(shell.state.KeyBuffer()));
+        QVERIFY(!shell.state.BufferModified());
+        QVERIFY(shell.dialogs.calls().empty());
+    }
+
+    void newAsksBothQuestionsAndNoKeepsEverything() {
+        Shell shell(40);
+        EditImage(shell.state);
+        const KeyImage edited = shell.state.KeyBuffer();
+        FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtrLOS"), true);
+        shell.dialogs.answer(DialogAnswer::Yes).answer(DialogAnswer::No);
+        shell.window->mnuFileNew_Click();
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        ExpectQuestion(asked[0], kUnsavedCaption, kFormNew);
+        ExpectQuestion(asked[1], kUnsavedCaption, kBufferNew);
+        QVERIFY(shell.state.KeyBuffer() == edited);
+        QVERIFY(shell.state.BufferModified());
+        QCOMPARE(form->refreshed, 0);
+
+        shell.dialogs.clear();
+        shell.dialogs.answer(DialogAnswer::Yes).answer(DialogAnswer::Yes);
+        shell.window->mnuFileNew_Click();
+        QVERIFY(shell.state.KeyBuffer() == shell.state.DefaultBuffer());
+        QVERIFY(!shell.state.BufferModified());
+        QVERIFY(!shell.state.ParameterCheckDone());
+        QCOMPARE(form->refreshed, 1);
+    }
+
+    void openTakesAValidFileSilently() {
+        Shell shell(50);
+        shell.state.setParameterCheckDone(true);
+        const KeyImage image = MakeDefaultBuffer(50, 1);
+        const QString path = WriteBytes(dir_, "good.key", Bytes(image));
+        FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileOpen_Click();
+
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{1});
+        const FileRequest& req = shell.dialogs.calls()[0].file;
+        QCOMPARE(req.kind, FileRequest::Kind::Open);
+        QCOMPARE(req.fileName, QStringLiteral("*.key"));
+        QCOMPARE(req.filter, QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*"));
+        QCOMPARE(shell.window->windowTitle(), Caption(path));
+        QCOMPARE(shell.state.KeyFileName(), path);
+        QVERIFY(!shell.state.BufferModified());
+        QVERIFY(!shell.state.ParameterCheckDone());
+        QCOMPARE(form->refreshed, 1);
+        QVERIFY(shell.state.KeyBuffer() == image);
+    }
+
+    void openAsksBeforeDroppingEdits() {
+        Shell shell(50);
+        EditImage(shell.state);
+        OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"), true);
+        shell.dialogs.answer(DialogAnswer::Yes).answer(DialogAnswer::No);
+        shell.state.setParameterCheckDone(true);
+        shell.window->mnuFileOpen_Click();
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        ExpectQuestion(asked[0], kUnsavedCaption, kFormOpen);
+        ExpectQuestion(asked[1], kUnsavedCaption, kBufferOpen);
+        // No ends the command before the dialog: nothing changes, not even the check flag.
+        QVERIFY(shell.state.ParameterCheckDone());
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{2});
+    }
+
+    void cancelledOpenOnlyClearsTheCheckFlag() {
+        Shell shell(50);
+        shell.state.setParameterCheckDone(true);
+        const KeyImage before = shell.state.KeyBuffer();
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileOpen_Click();
+        QVERIFY(!shell.state.ParameterCheckDone());
+        QVERIFY(shell.state.KeyBuffer() == before);
+        QCOMPARE(shell.window->windowTitle(), kUnsavedCaption);
+    }
+
+    void refusedFilesChangeNothing_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // "%1" is the path
+        QTest::addColumn<int>("icon");
+
+        KeyImage bad = MakeDefaultBuffer(50, 1);
+        bad[100] ^= 0xFF;
+        QTest::newRow("wrong check value")
+            << Bytes(bad) << false << "File Read Error"
+            << "Read File Data Error: Invalid Data Check Value" << int(MessageIcon::Exclamation);
+        QTest::newRow("511 bytes")
+            << Bytes(MakeDefaultBuffer(50, 1)).left(511) << false << "Corvane"
+            << "Invalid File Format(2): %1" << int(MessageIcon::None);
+        QTest::newRow("empty") << QByteArray() << false << "Corvane"
+                               << "Invalid File Format(2): %1" << int(MessageIcon::None);
+        QTest::newRow("cannot open") << QByteArray() << true << "Corvane"
+                                     << "Can't open file: %1" << int(MessageIcon::None);
+    }
+    void refusedFilesChangeNothing() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, directory);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        Shell shell(50);
+        // A file opened earlier, so the caption has a path to keep.
+        const QString first = WriteBytes(dir_, "first.key", Bytes(MakeDefaultBuffer(50, 1)));
+        shell.dialogs.answerFile(first);
+        shell.window->mnuFileOpen_Click();
+        EditImage(shell.state);
+        const KeyImage before = shell.state.KeyBuffer();
+        const QString caption = shell.window->windowTitle();
+        FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
+
+        QString path;
+        if (directory) {
+            path = QDir(dir_.path()).filePath(QStringLiteral("nothere.key"));
+        } else {
+            path = WriteBytes(dir_, "refused.key", content);
+        }
+        shell.dialogs.clear();
+        shell.dialogs.answer(DialogAnswer::Yes).answerFile(path).answer(DialogAnswer::Ok);
+        shell.window->mnuFileOpen_Click();
+
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(asked[1].title, title);
+        QCOMPARE(asked[1].text, text.contains(QStringLiteral("%1")) ? text.arg(path) : text);
+        QCOMPARE(int(asked[1].icon), icon);
+        QVERIFY(shell.state.KeyBuffer() == before);
+        QCOMPARE(shell.window->windowTitle(), caption);
+        QCOMPARE(shell.state.KeyFileName(), first);
+        QVERIFY(shell.state.BufferModified());
+        QCOMPARE(form->refreshed, 0);
+    }
+
+    void longerFileIsReadFromItsFirst512Bytes() {
+        Shell shell(40);
+        const KeyImage image = MakeDefaultBuffer(40, 1);
+        const QString path = WriteBytes(dir_, "long.key", Bytes(image) + QByteArray(100, 'x'));
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileOpen_Click();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{0});
+        QVERIFY(shell.state.KeyBuffer() == image);
+    }
+
+    void foreignFileIsTakenWithFormatAndModelMessages() {
+        Shell shell(8, 1);
+        const KeyImage vtr = MakeDefaultBuffer(40, 1);
+        const QString path = WriteBytes(dir_, "vtr.key", Bytes(vtr));
+        shell.dialogs.answerFile(path).answer(DialogAnswer::Ok).answer(DialogAnswer::Ok);
+        shell.window->mnuFileOpen_Click();
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(asked[0].icon, MessageIcon::Critical);
+        QVERIFY2(asked[0].text.contains(QStringLiteral("(1)")) &&
+                     asked[0].text.contains(QStringLiteral("(129)")),
+                 qPrintable(asked[0].text));
+        QCOMPARE(asked[1].icon, MessageIcon::Critical);
+        QVERIFY2(asked[1].text.contains(QStringLiteral("(0)")) &&
+                     asked[1].text.contains(QStringLiteral("(8)")),
+                 qPrintable(asked[1].text));
+        QVERIFY(shell.state.KeyBuffer() == vtr);
+        QCOMPARE(shell.window->windowTitle(), Caption(path));
+    }
+
+    void saveOfAnUnsavedImageAsksOnceThenWritesInPlace() {
+        Shell shell(50);
+        EditImage(shell.state);
+        const QString path = QDir(dir_.path()).filePath(QStringLiteral("saved.key"));
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileKeySave_Click();
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{1});
+        const FileRequest& req = shell.dialogs.calls()[0].file;
+        QCOMPARE(req.kind, FileRequest::Kind::Save);
+        QCOMPARE(req.title, QStringLiteral("Save Key As"));
+        QCOMPARE(req.fileName, QStringLiteral("*.key"));
+        QCOMPARE(req.filter, QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*"));
+        QVERIFY(req.confirmOverwrite);
+        QCOMPARE(shell.window->windowTitle(), Caption(path));
+        QCOMPARE(shell.state.KeyFileName(), path);
+        QVERIFY(!shell.state.BufferModified());
+
+        EditImage(shell.state);
+        shell.window->mnuFileKeySave_Click();
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{1});
+        QVERIFY(!shell.state.BufferModified());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Bytes(shell.state.KeyBuffer()));
+
+        // What was saved opens again without any message.
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileOpen_Click();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{0});
+        QVERIFY(!shell.state.BufferModified());
+    }
+
+    void toolbarSaveAlwaysAsksForAName() {
+        Shell shell(50);
+        const QString path = QDir(dir_.path()).filePath(QStringLiteral("named.key"));
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileKeySaveAs_Click();
+        QCOMPARE(shell.state.KeyFileName(), path);
+
+        const QString other = QDir(dir_.path()).filePath(QStringLiteral("other.key"));
+        shell.dialogs.answerFile(other);
+        auto* button = shell.window->findChild<QToolButton*>(QStringLiteral("Save"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{2});
+        QCOMPARE(shell.dialogs.calls()[1].kind, ScriptedDialogs::Call::Kind::File);
+        QCOMPARE(shell.state.KeyFileName(), other);
+        QVERIFY(QFileInfo::exists(other));
+    }
+
+    void cancelledSaveAsChangesNothing() {
+        Shell shell(50);
+        EditImage(shell.state);
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileKeySaveAs_Click();
+        QVERIFY(shell.state.BufferModified());
+        QCOMPARE(shell.state.KeyFileName(), kUnsavedFileName);
+        QCOMPARE(shell.window->windowTitle(), kUnsavedCaption);
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{0});
+    }
+
+    void failedSaveKeepsStateAndTheOldFile() {
+        Shell shell(50);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("kept.key"));
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileKeySaveAs_Click();
+        const QByteArray saved = Bytes(shell.state.KeyBuffer());
+
+        // A folder in the way of the file: the write cannot succeed.
+        const QString blocked = QDir(dir.path()).filePath(QStringLiteral("folder.key"));
+        QVERIFY(QDir().mkpath(blocked));
+        EditImage(shell.state);
+        shell.dialogs.answerFile(blocked).answer(DialogAnswer::Ok);
+        shell.window->mnuFileKeySaveAs_Click();
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked[0].title, QStringLiteral("Corvane"));
+        QCOMPARE(asked[0].icon, MessageIcon::Exclamation);
+        QVERIFY(!asked[0].text.isEmpty());
+        QCOMPARE(shell.state.KeyFileName(), path);
+        QVERIFY(shell.state.BufferModified());
+        QCOMPARE(shell.window->windowTitle(), Caption(path));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), saved);
+        // No temporary files are left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.key")});
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(KeyFilesTest)
+#include "key_files_test.moc"

@@ -1,0 +1,90 @@
+#include "ui_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+
+#include "app/ui/settings.h"
+#include "keyimage/ui/key_file_commands.h"
+
+namespace corvane::test {
+
+IsolatedSettings::IsolatedSettings() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+}
+
+QString IsolatedSettings::iniPath() const {
+    return OpenSettings()->fileName();
+}
+
+void IsolatedSettings::set(const QString& key, const QString& value) {
+    auto s = OpenSettings();
+    s->setValue(key, value);
+    s->sync();
+}
+
+QString IsolatedSettings::value(const QString& key) const {
+    return OpenSettings()->value(key).toString();
+}
+
+bool IsolatedSettings::contains(const QString& key) const {
+    return OpenSettings()->contains(key);
+}
+
+Shell::Shell(int model, int type, bool specialFunctions) {
+    state.options.TargetModel = static_cast<std::int16_t>(model);
+    state.options.TargetType = static_cast<std::int16_t>(type);
+    state.options.SpecialFunctionsEnabled = specialFunctions;
+    window = std::make_unique<MainWindow>(state, dialogs);
+    window->prepare();
+    window->resize(1100, 800);
+    window->show();
+    NewCommand(*window);
+}
+
+Shell::~Shell() {
+    // Nothing may ask anything while the test tears the window down.
+    state.setBufferModified(false);
+    window.reset();
+}
+
+FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty) {
+    return static_cast<FakeForm*>(
+        window.showChildWindow(name, [&] { return new FakeForm(name, dirty); }));
+}
+
+QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+QByteArray Bytes(const KeyImage& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()));
+}
+
+KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model) {
+    KeyImage image{};
+    image[0] = formatVersion;
+    image[509] = model;
+    SetBufferCRC(image);
+    return image;
+}
+
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+}  // namespace corvane::test

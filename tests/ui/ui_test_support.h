@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/ui/app_state.h"
+#include "app/ui/main_window.h"
+#include "app/ui/scripted_dialogs.h"
+#include "app/ui/window_contract.h"
+#include "keyimage/key_image.h"
+
+namespace corvane::test {
+
+// Points the settings store at a fresh folder for as long as it lives.
+class IsolatedSettings {
+  public:
+    IsolatedSettings();
+    QString iniPath() const;
+    void set(const QString& key, const QString& value);
+    QString value(const QString& key) const;
+    bool contains(const QString& key) const;
+
+  private:
+    QTemporaryDir dir_;
+};
+
+// A prepared and shown main window with a new image, built without the start-up sequence.
+struct Shell {
+    AppState state;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Shell(int model, int type = 1, bool specialFunctions = false);
+    ~Shell();
+};
+
+// A child window that answers the window contract as a test tells it to.
+class FakeForm : public QWidget, public WindowContract {
+  public:
+    FakeForm(const QString& name, bool dirty = false) : dirty(dirty) {
+        setObjectName(name);
+        setWindowTitle(name);
+        resize(200, 120);
+    }
+    bool FormDirty() const override { return dirty; }
+    void RefreshForm() override { ++refreshed; }
+    bool dirty;
+    int refreshed = 0;
+};
+FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty = false);
+
+QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+QByteArray Bytes(const KeyImage& image);
+// The first 510 bytes as given (the rest 0) with a valid check value.
+KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model = 0);
+
+// Drives the next modal dialog that opens: calls act on it once it is shown.
+void OnNextModal(std::function<void(QWidget*)> act);
+
+}  // namespace corvane::test
