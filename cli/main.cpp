@@ -87,16 +87,16 @@ int main(int argc, char** argv) {
                 name = a.substr(0, eq);
                 inlineValue = a.substr(eq + 1);
             }
-            const corvane::cli::OptionSpec* spec = nullptr;
+            const corvane::cli::OptionSpec* known = nullptr;
             for (const auto& o : command->options) {
-                if (o.name == name) spec = &o;
+                if (o.name == name) known = &o;
             }
-            if (spec == nullptr) {
+            if (known == nullptr) {
                 std::cerr << "corvane-cli: unknown option '" << name << "' for " << command->name
                           << " (see corvane-cli --help)\n";
                 return kExitUsage;
             }
-            if (spec->valueName.empty()) {
+            if (known->valueName.empty()) {
                 if (inlineValue) {
                     std::cerr << "corvane-cli: option '" << name << "' takes no value\n";
                     return kExitUsage;
