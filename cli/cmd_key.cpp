@@ -1,0 +1,329 @@
+// Commands on a physical key through the programming tool or the serial key reader:
+// status, read, write, verify.
+#include <QCoreApplication>
+
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/targets.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "keyimage/key_image.h"
+#include "link/key_operations.h"
+#include "link/packets.h"
+#include "link/ports.h"
+#include "link/reader_library.h"
+#include "link/result_codes.h"
+#include "link/tool_protocol.h"
+#include "reports/parameter_check.h"
+#include "reports/report_time.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr int kKeyTransferFailed = 1;
+constexpr int kKeyCheckValueInvalid = 2;
+constexpr int kKeyDifferent = 3;
+constexpr int kKeyCheckRefused = 4;
+constexpr int kKeyFileProblem = 5;
+
+const std::vector<OptionSpec> kDeviceOptions = {
+    {"--device", "PATH", "the programmer's serial device (a simulator's terminal, too)"},
+    {"--port", "N", "port number N through the port mapping (settings port/pathN)"},
+    {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
+    {"--open-delay", "MS", "wait after opening the tool's port (default 2000)"},
+};
+
+std::vector<OptionSpec> WithDeviceOptions(std::vector<OptionSpec> options) {
+    options.insert(options.end(), kDeviceOptions.begin(), kDeviceOptions.end());
+    return options;
+}
+
+// The event loop the engine's waits run on, and the device the command talks to.
+class KeySession {
+  public:
+    KeySession() : app_(argc_, argv_) {}
+
+    // Opens the device the options name. Prints why on failure and returns the result code.
+    std::int32_t open(CliContext& context) {
+        const ParsedArgs& args = context.args();
+        std::optional<int> number;
+        if (const auto text = args.value("--port")) {
+            const double n = LeadingNumber(*text);
+            if (n < 1 || n > 32767) {
+                context.error("Port Number must be a valid number");
+                return kResultNoCommunications;
+            }
+            number = static_cast<int>(RoundHalfEven(n));
+        }
+        const std::string device = args.value("--device").value_or("");
+        if (args.has("--dk")) return openReader(context, number, device);
+        return openTool(context, number, device);
+    }
+
+    KeyDevice& device() { return *device_; }
+    ToolProtocol* tool() { return tool_; }
+
+  private:
+    std::int32_t openReader(CliContext& context, std::optional<int> number,
+                            const std::string& device) {
+        auto reader = std::make_unique<ReaderDevice>(library_);
+        std::int32_t result = kResultNoCommunications;
+        if (number || !device.empty()) {
+            result = reader->open({number.value_or(1), device});
+        } else {
+            // No port given: look on ports 1 to 4, as the program's search does.
+            for (int n = 1; n <= 4 && result != kResultOk; ++n) result = reader->open({n, {}});
+        }
+        if (!library_.loaded()) context.error(library_.errorText().toStdString());
+        if (result != kResultOk) context.error("Cannot find the Data Key Programmer.");
+        device_ = std::move(reader);
+        return result;
+    }
+
+    std::int32_t openTool(CliContext& context, std::optional<int> number,
+                          const std::string& device) {
+        auto tool = std::make_unique<ToolProtocol>();
+        ToolProtocol::Timing timing;
+        if (const auto delay = context.args().value("--open-delay")) {
+            timing.portOpenDelayMs = static_cast<int>(std::max(0.0, LeadingNumber(*delay)));
+        }
+        tool->setTiming(timing);
+        std::string path = device;
+        int usbPortNumber = 0;
+        if (path.empty() && number) {
+            path = PortPath(*number).toStdString();
+        } else if (path.empty()) {
+            const UsbPortLookup usb = GetUsbPort();
+            if (!usb.found) {
+                std::string text = RegErrorText(usb.error) + " Error=" + std::to_string(usb.error);
+                if (!usb.systemLocation.isEmpty()) {
+                    text += " (the tool is " + usb.systemLocation.toStdString() +
+                            "; name it with --device or a port/pathN setting)";
+                }
+                context.error(text);
+                device_ = std::move(tool);
+                return kResultNoCommunications;
+            }
+            usbPortNumber = usb.portNumber;
+            number = usb.portNumber;
+            path = usb.systemLocation.toStdString();
+        }
+        const std::int32_t result = tool->open({number.value_or(0), path});
+        if (result != kResultOk) {
+            if (tool->portOpenFailed()) {
+                context.error(number && *number == usbPortNumber
+                                  ? "USB Corvane Programmer is not plugged in."
+                                  : "Please select a valid COM port and try again.");
+                context.error(path + ": " + tool->portErrorText().toStdString());
+            } else {
+                context.error("Cannot find the Data Key Programmer.");
+            }
+        }
+        tool_ = tool.get();
+        device_ = std::move(tool);
+        return result;
+    }
+
+    int argc_ = 1;
+    char name_[12] = "corvane-cli";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_;
+    ReaderLibrary library_;
+    std::unique_ptr<KeyDevice> device_;
+    ToolProtocol* tool_ = nullptr;
+};
+
+void PrintLine(CliContext& context, std::string_view line) {
+    context.print(std::string(line) + "\r\n");
+}
+
+int RunStatus(CliContext& context) {
+    KeySession session;
+    std::int32_t result = session.open(context);
+    if (result == kResultOk) result = session.device().isKeyInserted();
+    PrintLine(context, PresenceStatusText(result));
+    if (result != kResultOk && result != kResultKeyNotPresent) {
+        context.error(ReadErrorText(result));
+        return kKeyTransferFailed;
+    }
+    // As the About box shows them, on the tool path only.
+    if (ToolProtocol* tool = session.tool(); tool != nullptr && tool->connected()) {
+        PrintLine(context,
+                  "Programmer Firmware Version = " + FirmwareVersionText(tool->FirmwareVersion()));
+        PrintLine(context, "Programmer Firmware Revision = " +
+                               FirmwareRevisionText(tool->FirmwareRevision()));
+    }
+    return kExitOk;
+}
+
+int RunRead(CliContext& context) {
+    const auto output = context.args().value("-o");
+    if (!output) {
+        context.error("read needs -o FILE");
+        return kExitUsage;
+    }
+    std::optional<TargetId> target;
+    if (context.args().value("--target")) {
+        target = TargetOption(context);
+        if (!target) return kExitUsage;
+    }
+    KeySession session;
+    std::int32_t result = session.open(context);
+    KeyImage image{};
+    KeyReadOutcome outcome{result, false};
+    if (result == kResultOk) outcome = ReadKeyInto(session.device(), image);
+    if (!outcome.ok()) {
+        // Nothing is written: a file from a failed read would pass for a key.
+        context.error(outcome.message());
+        return outcome.result != kResultOk ? kKeyTransferFailed : kKeyCheckValueInvalid;
+    }
+    const std::string error = WriteFileAtomically(*output, image.data(), image.size());
+    if (!error.empty()) {
+        context.error(error);
+        return kKeyFileProblem;
+    }
+    PrintLine(context, outcome.message());
+    if (target) {
+        const HeaderCheckResult check =
+            CheckImageHeader(image, target->model, /*fromKey=*/true, /*appBufferValid=*/true);
+        for (const UserMessage& m : check.messages) {
+            context.print("\r\n" + m.title + "\r\n" + m.text + "\r\n");
+        }
+    }
+    return kExitOk;
+}
+
+// The family's parameter check before a write. Errors refuse the write unless forced;
+// warnings are shown and the write goes on, as there is nobody to ask.
+bool ParameterCheckAllowsWrite(CliContext& context, const KeyImage& image, int targetModel) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    ParameterCheckContext check;
+    check.targetModel = targetModel;
+    check.timeText = LongTimeText(local);
+    check.dateText = LongDateText(local);
+    const ParameterCheckResult result = CheckParameters(image, check);
+    if (!result.ran || (result.errors == 0 && result.warnings == 0)) return true;
+    std::cerr << CrLfToLf(result.text);
+    std::cerr << "The Parameter Check indicates potential problems.\nWarnings = " << result.warnings
+              << "\nErrors = " << result.errors << '\n';
+    if (result.errors == 0) return true;
+    if (context.args().has("--force")) {
+        context.error("writing in spite of the errors (--force)");
+        return true;
+    }
+    context.error(std::string(kWriteErrorPrefix) +
+                  "the parameter check found errors; nothing was written (--force writes anyway)");
+    return false;
+}
+
+int RunWrite(CliContext& context) {
+    if (!context.args().value("--target")) {
+        context.error("write needs --target VALUE");
+        return kExitUsage;
+    }
+    const auto target = TargetOption(context);
+    if (!target) return kExitUsage;
+    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    if (!file.image) {
+        context.error(file.error);
+        return kKeyFileProblem;
+    }
+    KeyImage image = *file.image;
+    if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
+
+    KeySession session;
+    const std::int32_t opened = session.open(context);
+    if (opened != kResultOk) {
+        context.error(WriteErrorText(opened));
+        return kKeyTransferFailed;
+    }
+    bool appBufferValid = true;
+    const KeyWriteOutcome written =
+        WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    if (!written.ok()) {
+        context.error(written.message());
+        return kKeyTransferFailed;
+    }
+    if (!context.args().has("--no-verify")) {
+        // Read the key back: a write is only done when the key holds what was sent.
+        const KeyVerifyOutcome verify = VerifyKeyAgainst(session.device(), image);
+        if (!verify.ok()) {
+            context.error(std::string(kWriteErrorPrefix) + "read-back: " + verify.message());
+            return verify.verdict == VerifyVerdict::ReadFailed ? kKeyTransferFailed : kKeyDifferent;
+        }
+    }
+    PrintLine(context, written.message());
+    return kExitOk;
+}
+
+int RunVerify(CliContext& context) {
+    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    if (!file.image) {
+        context.error(file.error);
+        return kKeyFileProblem;
+    }
+    KeySession session;
+    const std::int32_t opened = session.open(context);
+    if (opened != kResultOk) {
+        context.error(ReadErrorText(opened));
+        return kKeyTransferFailed;
+    }
+    const KeyVerifyOutcome outcome = VerifyKeyAgainst(session.device(), *file.image);
+    switch (outcome.verdict) {
+        case VerifyVerdict::Same:
+            PrintLine(context, outcome.message());
+            return kExitOk;
+        case VerifyVerdict::Different:
+            PrintLine(context, outcome.message());
+            return kKeyDifferent;
+        case VerifyVerdict::InvalidCheckValue:
+            context.error(outcome.message());
+            return kKeyCheckValueInvalid;
+        case VerifyVerdict::ReadFailed:
+            break;
+    }
+    context.error(outcome.message());
+    return kKeyTransferFailed;
+}
+
+constexpr std::string_view kExitCodes =
+    " Exit 0 done, 1 transfer failed, 2 the key's check value is invalid, 3 the key differs, "
+    "4 refused by the parameter check, 5 file problem.";
+
+const bool kRegistered =
+    RegisterCliCommand({"status", "[--device PATH | --port N] [--dk]",
+                        "Prints whether a key is inserted and the programmer's firmware version "
+                        "and revision.",
+                        WithDeviceOptions({}), 0, 0, RunStatus}) &&
+    RegisterCliCommand(
+        {"read", "-o FILE [--target VALUE] [--device PATH | --port N] [--dk]",
+         "Reads the key into FILE; nothing is written unless the read succeeds with a valid "
+         "check value. With --target also the identification warnings." +
+             std::string(kExitCodes),
+         WithDeviceOptions({{"-o", "FILE", "where the 512 bytes go"},
+                            {"--target", "VALUE", "compare the key's identification"}}),
+         0, 0, RunRead}) &&
+    RegisterCliCommand(
+        {"write", "FILE --target VALUE [--force] [--no-verify] [--device PATH | --port N] [--dk]",
+         "Writes a key file to the key: parameter check, identification and check value, "
+         "write, then a read-back." +
+             std::string(kExitCodes),
+         WithDeviceOptions({{"--target", "VALUE", "the target the key is for"},
+                            {"--force", "", "write even when the parameter check finds errors"},
+                            {"--no-verify", "", "skip the read-back"}}),
+         1, 1, RunWrite}) &&
+    RegisterCliCommand(
+        {"verify", "FILE [--device PATH | --port N] [--dk]",
+         "Compares the key with a key file, all 512 bytes." + std::string(kExitCodes),
+         WithDeviceOptions({}), 1, 1, RunVerify});
+
+}  // namespace
+
+}  // namespace corvane::cli

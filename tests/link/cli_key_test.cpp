@@ -1,0 +1,166 @@
+// corvane-cli status, read, write and verify against the simulator.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../cli/cli_runner.h"
+#include "sim_process.h"
+
+namespace corvane {
+namespace {
+
+using test::ReadFile;
+using test::RunCli;
+using test::SimProcess;
+
+class CliKeyTest : public testing::TestWithParam<bool> {
+  protected:
+    bool reader() const { return GetParam(); }
+
+    void start(QStringList extra = {}) {
+        extra << "--key" << keyFile();
+        if (reader()) extra << "--reader";
+        ASSERT_TRUE(sim_.start(extra));
+    }
+    QString keyFile() const { return dir_.filePath("sim-key.bin"); }
+    std::string file(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+    std::vector<std::string> args(std::vector<std::string> a) const {
+        a.insert(a.end(), {"--device", sim_.path(), "--open-delay", "0"});
+        if (reader()) a.push_back("--dk");
+        return a;
+    }
+
+    QTemporaryDir dir_;
+    SimProcess sim_;
+};
+
+TEST_P(CliKeyTest, WriteReadVerify) {
+    start();
+    const std::string image = file("image.key");
+    ASSERT_EQ(RunCli({"new", "--target", "vtr3316", "-o", image}).status, 0);
+
+    auto run = RunCli(args({"write", image, "--target", "vtr3316", "--force"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Data Key Write Completed\n");
+
+    const std::string back = file("back.key");
+    run = RunCli(args({"read", "-o", back}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Data Key Read Completed\n");
+    EXPECT_EQ(ReadFile(back), ReadFile(image));
+
+    run = RunCli(args({"verify", image}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Data Key is the same as the buffer\n");
+
+    std::string changed = ReadFile(image);
+    changed[100] = static_cast<char>(changed[100] ^ 1);
+    test::WriteFile(file("changed.key"), changed);
+    run = RunCli(args({"verify", file("changed.key")}));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "Data Key is different than the buffer\n");
+}
+
+TEST_P(CliKeyTest, FailedReadsWriteNoFile) {
+    struct Case {
+        QStringList sim;
+        int status;
+        const char* message;
+    };
+    // A blank key (all 0xFF) has no valid check value.
+    for (const Case& c : {Case{{"--no-key"}, 1, "Data Key Read Error: Data Key Not Present"},
+                          Case{{}, 2, "Data Key Read Error: Invalid Data Check Value"}}) {
+        QFile::remove(keyFile());
+        SimProcess sim;
+        QStringList simArgs = c.sim;
+        simArgs << "--key" << keyFile();
+        if (reader()) simArgs << "--reader";
+        ASSERT_TRUE(sim.start(simArgs));
+        std::vector<std::string> a = {"read",         "-o", file("out.key"), "--device", sim.path(),
+                                      "--open-delay", "0"};
+        if (reader()) a.push_back("--dk");
+        const auto run = RunCli(a);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(file("out.key")));
+    }
+}
+
+TEST_P(CliKeyTest, WriteFailureAndRefusal) {
+    start();
+    const std::string before = ReadFile(keyFile().toStdString());
+    const std::string image = file("image.key");
+    ASSERT_EQ(RunCli({"new", "--target", "vtr3316", "-o", image}).status, 0);
+    // The default image of this target has parameter check errors: refused, key untouched.
+    auto run = RunCli(args({"write", image, "--target", "vtr3316"}));
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("Errors = "), std::string::npos);
+    EXPECT_EQ(ReadFile(keyFile().toStdString()), before);
+
+    ASSERT_TRUE(sim_.control("remove", "removed"));
+    run = RunCli(args({"write", image, "--target", "vtr3316", "--force"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Data Key Write Error: Data Key Not Present"), std::string::npos)
+        << run.err;
+}
+
+TEST_P(CliKeyTest, Status) {
+    start({"--firmware-version", "0x12", "--firmware-revision", "0x34"});
+    auto run = RunCli(args({"status"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (reader()) {
+        EXPECT_EQ(run.out, "Status = Data Key Present\n");
+    } else {
+        EXPECT_EQ(run.out,
+                  "Status = Data Key Present\nProgrammer Firmware Version = 12\n"
+                  "Programmer Firmware Revision = 3.4\n");
+    }
+    ASSERT_TRUE(sim_.control("remove", "removed"));
+    run = RunCli(args({"status"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 30), "Status = Data Key Not Present\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, CliKeyTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Reader" : "Tool");
+                         });
+
+TEST(CliKey, ToolFailuresAndPortNumbers) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--code", "write:3:3"}));
+    QTemporaryDir config;
+    // Port 7 leads to the simulator through the settings.
+    QDir(config.path()).mkpath("Corvane");
+    QFile ini(config.filePath("Corvane/Corvane.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[port]\npath7=" + sim.path() + "\n").c_str());
+    ini.close();
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+
+    auto run = RunCli({"status", "--port", "7", "--open-delay", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const std::string image = config.filePath("image.key").toStdString();
+    ASSERT_EQ(RunCli({"new", "--target", "vtr3316", "-o", image}).status, 0);
+    run = RunCli(
+        {"write", image, "--target", "vtr3316", "--force", "--port", "7", "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Data Key Write Error: Command Write Failure"), std::string::npos)
+        << run.err;
+
+    run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),
+              std::string::npos);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace corvane
