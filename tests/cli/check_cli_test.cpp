@@ -66,7 +66,7 @@ TEST(CheckCli, PrintsTheReportWithTheGivenClock) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out,
               ">> Data Buffer Parameter Check Report\n"
-              ">> Checked at 14:05:09  Friday, March 07, 2025\n"
+              ">> Checked at 2:05:09 PM  Friday, March 7, 2025\n"
               "\n"
               "Warning: If the target model is a 7740VORiz with Ethernet Port, the Comm 1 Port "
               "Settings parameter should be set to 9600 baud, Even parity.\n"
@@ -85,7 +85,7 @@ TEST(CheckCli, PrintsTheReportWithTheGivenClock) {
     const CliRun crlf = RunCli({"check", dir.file("k.key"), "--target", "7740RPN", "--at",
                                 "2024-02-29 23:59:59", "--crlf"});
     EXPECT_EQ(crlf.out.rfind(">> Data Buffer Parameter Check Report\r\n"
-                             ">> Checked at 23:59:59  Thursday, February 29, 2024\r\n\r\n",
+                             ">> Checked at 11:59:59 PM  Thursday, February 29, 2024\r\n\r\n",
                              0),
               0u);
 }
