@@ -1,4 +1,5 @@
-// Parameter check speed over 10,000 generated images per family.
+// Parameter check speed over 10,000 generated images per family, alone and together with
+// the buffer report (what a technician runs before writing a key).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -6,6 +7,7 @@
 
 #include "keyimage/defaults.h"
 #include "keyimage/key_image.h"
+#include "reports/buffer_report.h"
 #include "reports/parameter_check.h"
 
 namespace corvane {
@@ -66,6 +68,32 @@ void BM_ParameterCheck(benchmark::State& state) {
 }
 // Arguments: family (0 Rpn, 1 Vtr, 2 Vtr2), random noise (0 edited, 1 all random).
 BENCHMARK(BM_ParameterCheck)
+    ->ArgNames({"family", "noise"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReportAndCheck(benchmark::State& state) {
+    const Target& target = kTargets[state.range(0)];
+    const std::vector<KeyImage> images = MakeImages(target, state.range(1) != 0);
+    const ParameterCheckContext checkContext = MakeContext(target);
+    ReportContext reportContext;
+    reportContext.targetModel = target.model;
+    reportContext.targetType = target.type;
+    reportContext.phasePedLabels = true;
+    reportContext.specialFunctionsEnabled = true;
+    reportContext.timeText = checkContext.timeText;
+    reportContext.dateText = checkContext.dateText;
+    for (auto _ : state) {
+        for (const KeyImage& image : images) {
+            const std::string report = BufferReport(image, reportContext);
+            const ParameterCheckResult result = CheckParameters(image, checkContext);
+            benchmark::DoNotOptimize(report.data());
+            benchmark::DoNotOptimize(result.text.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+BENCHMARK(BM_ReportAndCheck)
     ->ArgNames({"family", "noise"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
