@@ -122,6 +122,8 @@ Bytes ToolProtocol::exchange(const Bytes& request, std::size_t responseLength) {
         txDone_ = false;
         port_->write(reinterpret_cast<const char*>(request.data()),
                      static_cast<qint64>(request.size()));
+        // Hand the packet to the driver now rather than on the next pass of the event loop.
+        port_->flush();
         // The tool never takes long to accept a packet; a transmit that hangs is treated like
         // a missing answer rather than waiting forever.
         WaitUntil([this] { return txDone_ || !port_->isOpen(); }, timing_.responseTimeoutMs);
