@@ -325,6 +325,14 @@ void MainWindow::setStatusPanelText(int panel, const QString& text) {
     if (QLabel* l = statusPanel(panel)) l->setText(text);
 }
 
+bool MainWindow::isMenuDropped() const {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QObject* o = menu; o; o = o->parent()) {
+        if (o == this) return true;
+    }
+    return false;
+}
+
 void MainWindow::prepare() {
     CRCTable();
     SetParameterMenus();

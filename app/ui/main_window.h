@@ -90,6 +90,8 @@ class MainWindow : public QMainWindow, public WindowContract {
     QLabel* statusPanel(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
     QTimer* keyPresentTimer() const { return tmrKeyPresent_; }
+    // True while one of the window's menus is dropped down (the presence poll skips then).
+    bool isMenuDropped() const;
 
     // --- browser and help ----------------------------------------------------------------
     struct Browser {

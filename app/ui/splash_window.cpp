@@ -17,7 +17,7 @@ SplashWindow::SplashWindow(const QString& targetName, const QString& makerName, 
       targetName_(targetName),
       makerName_(makerName) {
     setObjectName(QStringLiteral("frmSplash"));
-    setFixedSize(480, 280);
+    setFixedSize(540, 280);
     tmrSplash_ = new QTimer(this);
     tmrSplash_->setObjectName(QStringLiteral("tmrSplash"));
     tmrSplash_->setInterval(intervalMs);
@@ -59,7 +59,7 @@ void SplashWindow::paintEvent(QPaintEvent*) {
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(170, 40, 290, 50), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(170, 40, width() - 190, 50), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromUtf8(kProductName));
 
     QFont body = font();
@@ -68,19 +68,19 @@ void SplashWindow::paintEvent(QPaintEvent*) {
     p.setPen(QColor(200, 215, 230));
     QString version = QStringLiteral("Version %1.%2").arg(kVersionMajor).arg(kVersionMinor);
     if (kVersionRevision != 0) version += QStringLiteral(".%1").arg(kVersionRevision);
-    p.drawText(QRect(172, 92, 290, 22), Qt::AlignLeft | Qt::AlignVCenter, version);
-    p.drawText(QRect(172, 116, 290, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(172, 92, width() - 192, 22), Qt::AlignLeft | Qt::AlignVCenter, version);
+    p.drawText(QRect(172, 116, width() - 192, 22), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Data Key programming for cabinet monitors"));
     p.setPen(QColor(240, 200, 90));
-    p.drawText(QRect(172, 146, 290, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(172, 146, width() - 192, 22), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Target = ") + targetName_);
 
     p.setPen(QColor(160, 180, 200));
     QFont small = font();
     small.setPointSizeF(9);
     p.setFont(small);
-    p.drawText(QRect(24, 236, 432, 20), Qt::AlignLeft | Qt::AlignVCenter, makerName_);
-    p.drawText(QRect(24, 236, 432, 20), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRect(24, 236, width() - 48, 20), Qt::AlignLeft | Qt::AlignVCenter, makerName_);
+    p.drawText(QRect(24, 236, width() - 48, 20), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Loading..."));
 }
 

@@ -15,6 +15,7 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
+#include "params/ui/parameter_forms.h"
 
 namespace corvane {
 
@@ -103,6 +104,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     auto window = std::make_unique<MainWindow>(state, dialogs);
     window->setMaker(maker);
     window->prepare();
+    InstallParameterForms(*window);
 
     // 7: first wait.
     splash.waitForTimer();

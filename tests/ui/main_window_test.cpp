@@ -265,6 +265,16 @@ class MainWindowTest : public QObject {
         QVERIFY(!check->isChecked());
     }
 
+    void droppedMenuIsSeen() {
+        Shell shell(50);
+        QVERIFY(!shell.window->isMenuDropped());
+        auto* file = shell.window->findChild<QMenu*>(QStringLiteral("mnuFile"));
+        file->popup(shell.window->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitFor([&] { return shell.window->isMenuDropped(); }, 2000));
+        file->hide();
+        QVERIFY(!shell.window->isMenuDropped());
+    }
+
     void statusBarPanels() {
         Shell shell(8, 20);
         const QStringList tips{"Status Icon",
