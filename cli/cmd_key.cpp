@@ -74,7 +74,9 @@ class KeySession {
         auto reader = std::make_unique<ReaderDevice>(library_);
         std::int32_t result = kResultNoCommunications;
         if (number || !device.empty()) {
-            result = reader->open({number.value_or(1), device});
+            std::string path = device;
+            if (path.empty()) path = PortPathOverride(*number).toStdString();
+            result = reader->open({number.value_or(1), path});
         } else {
             // No port given: look on ports 1 to 4, as the program's search does.
             for (int n = 1; n <= 4 && result != kResultOk; ++n) result = reader->open({n, {}});

@@ -16,9 +16,12 @@ QString DefaultPortPath(int number) {
     return QStringLiteral("/dev/ttyUSB%1").arg(number - 1);
 }
 
+QString PortPathOverride(int number, const QSettings& settings) {
+    return settings.value(QStringLiteral("port/path%1").arg(number)).toString().trimmed();
+}
+
 QString PortPath(int number, const QSettings& settings) {
-    const QString override =
-        settings.value(QStringLiteral("port/path%1").arg(number)).toString().trimmed();
+    const QString override = PortPathOverride(number, settings);
     return override.isEmpty() ? DefaultPortPath(number) : override;
 }
 
@@ -30,6 +33,11 @@ QSettings* NewCorvaneSettings() {
 QString PortPath(int number) {
     const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
     return PortPath(number, *settings);
+}
+
+QString PortPathOverride(int number) {
+    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    return PortPathOverride(number, *settings);
 }
 
 UsbPortLookup FindUsbToolPort(const std::vector<SerialDeviceEntry>& devices,

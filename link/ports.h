@@ -17,6 +17,10 @@ QString DefaultPortPath(int number);
 QString PortPath(int number, const QSettings& settings);
 // The same through the program's own settings store.
 QString PortPath(int number);
+// Only the settings' own path for a number, empty when there is none. The reader library
+// has its own numbering and is told a path only when the settings give one.
+QString PortPathOverride(int number, const QSettings& settings);
+QString PortPathOverride(int number);
 // The program's settings store: application "Corvane", INI format, per user.
 QSettings* NewCorvaneSettings();
 

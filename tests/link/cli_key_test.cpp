@@ -155,6 +155,16 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     EXPECT_NE(run.err.find("Data Key Write Error: Command Write Failure"), std::string::npos)
         << run.err;
 
+    // The reader path takes the settings' path for a number, too.
+    SimProcess reader;
+    ASSERT_TRUE(reader.start({"--reader"}));
+    ini.open(QIODevice::Append);
+    ini.write(("path8=" + reader.path() + "\n").c_str());
+    ini.close();
+    run = RunCli({"status", "--dk", "--port", "8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Status = Data Key Present\n");
+
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),

@@ -2,6 +2,7 @@
 #include "link/tool_protocol.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -255,6 +256,25 @@ TEST(ToolWithoutDevice, ASilentDeviceLeavesThePortOpenButNotConnected) {
     EXPECT_FALSE(tool.portOpenFailed());
     EXPECT_TRUE(tool.isPortOpen());
     EXPECT_FALSE(tool.connected());
+}
+
+TEST(ToolWithoutDevice, TheSimulatorCanBeReachedThroughALinkAndClientsComeAndGo) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("programmer");
+    {
+        SimProcess sim;
+        ASSERT_TRUE(sim.start({"--link", link}));
+        for (int round = 0; round < 3; ++round) {
+            ToolProtocol tool;
+            tool.setTiming(kFastTiming);
+            ASSERT_EQ(tool.open({1, link.toStdString()}), kResultOk) << round;
+            EXPECT_EQ(tool.ztxIsKeyInserted(), kResultOk) << round;
+            tool.close();
+            EXPECT_FALSE(tool.connected());
+        }
+    }
+    // The link goes with the simulator.
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
 }  // namespace

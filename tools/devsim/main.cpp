@@ -53,7 +53,8 @@ const char* kUsage =
     "  --bad-crc KIND:N         answer the N-th request of KIND with a wrong check value\n"
     "  --junk KIND:N[:COUNT]    send COUNT (default 3) junk bytes before that answer\n"
     "  --unplug-at KIND:N       vanish like an unplugged USB device at that request\n"
-    "  --code KIND:BLOCK:CODE   answer every request of KIND for BLOCK with response CODE\n"
+    "  --code KIND:BLOCK:CODE   answer every request of KIND (read or write) for BLOCK with\n"
+    "                           response CODE; the reader's whole-key result with BLOCK 0\n"
     "  --verbose                log requests on standard error\n"
     "KIND is status, read or write (and hello on the reader). Requests are counted from 1,\n"
     "resends included. Standard input takes: insert, remove, unplug, quit.\n";
