@@ -95,6 +95,12 @@ class KeySession {
             timing.portOpenDelayMs = static_cast<int>(std::max(0.0, LeadingNumber(*delay)));
         }
         tool->setTiming(timing);
+        // The window program asks to reconnect here; a script only learns why it failed.
+        QObject::connect(tool.get(), &ToolProtocol::deviceLost, [&context] {
+            context.error(
+                "The USB cable is not connected to the Corvane Programming Tool. Please check "
+                "and reconnect the unit.");
+        });
         std::string path = device;
         int usbPortNumber = 0;
         if (path.empty() && number) {

@@ -1,6 +1,7 @@
 // corvane-cli status, read, write and verify against the simulator.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,16 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Data Key Write Error: Command Write Failure"), std::string::npos)
         << run.err;
+
+    // A tool that vanishes in the middle of a read.
+    SimProcess vanishing;
+    ASSERT_TRUE(vanishing.start({"--unplug-at", "read:3"}));
+    run = RunCli({"read", "-o", config.filePath("out.key").toStdString(), "--device",
+                  vanishing.path(), "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Data Key Read Error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The USB cable is not connected"), std::string::npos) << run.err;
+    EXPECT_FALSE(QFileInfo::exists(config.filePath("out.key")));
 
     // The reader path takes the settings' path for a number, too.
     SimProcess reader;
