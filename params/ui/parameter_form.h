@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/ui/window_contract.h"
+#include "keyimage/key_image.h"
+#include "params/byte_map.h"
+#include "params/unit_data_text.h"
+
+class QAbstractButton;
+class QBoxLayout;
+class QPushButton;
+
+namespace corvane {
+
+class AppState;
+class Dialogs;
+class MainWindow;
+
+// What a form holds and compares: its bytes in the form's own order and, for the unit-data
+// forms, the texts beside them.
+struct FormValues {
+    std::vector<std::uint8_t> bytes;
+    std::vector<QString> texts;
+    bool operator==(const FormValues&) const = default;
+};
+
+// The texts of a category's window: its caption and the two halves of its closing question.
+struct FormTexts {
+    QString caption;
+    QString modifiedLine;  // "Unit Data parameters have been modified."
+    QString question;      // "Close Unit Data Parameter form?"
+};
+
+// The lifecycle every parameter form shares. A form reads its bytes when it loads, keeps them
+// as its held values, and writes nothing to the key image until the user saves. A category
+// supplies how its controls are set from the image and from its defaults, how they encode
+// into an image, and (unit data only) a validation before saving.
+class ParameterForm : public QWidget, public WindowContract {
+    Q_OBJECT
+  public:
+    ParameterForm(MainWindow& main, const FormInfo& info, FormTexts texts);
+
+    const FormInfo& info() const { return info_; }
+    const FormTexts& texts() const { return texts_; }
+    // How far down and right of the active child window the form opens.
+    virtual int downTwips() const { return 300; }
+    virtual int rightTwips() const { return 300; }
+
+    // Captions that depend on the target, then RefreshForm. Placement is the opener's.
+    void Form_Load();
+
+    bool FormDirty() const override;
+    void RefreshForm() override;
+    // The controls as the form would save them.
+    FormValues CalcParams() const;
+    const FormValues& params() const { return params_; }
+
+    // True when the form may close: not changed, or the user agreed to drop the edits.
+    bool Form_QueryUnload();
+    // False when validation refused the save.
+    bool cmdSavetoBuffer_Click();
+    void cmdDefault_Click();
+    void cmdClose_Click();
+
+  protected:
+    // Offsets whose bytes are held and compared, in the form's order; all owned bytes unless
+    // a category holds texts beside its bytes.
+    virtual std::vector<std::size_t> heldOffsets() const;
+    // Sets every control from the image; returns the texts to hold (none for most forms).
+    virtual std::vector<QString> showImage(const KeyImage& image) = 0;
+    // Writes the controls into the form's bytes of `image`.
+    virtual void encodeControls(KeyImage& image) const = 0;
+    // The trimmed texts the controls would save.
+    virtual std::vector<QString> controlTexts() const { return {}; }
+    virtual void setDefaults() = 0;
+    // Checks the controls before a save; may rewrite box texts (upper case, trimming). False
+    // when the save must not go on (the message has been shown and the focus placed).
+    virtual bool validateForSave() { return true; }
+    // Captions that depend on the target or the label style.
+    virtual void applyCaptions() {}
+    // Runs before the controls are compared or saved; the Rpn matrix tidies the image here.
+    virtual void beforeCalc() const {}
+
+    MainWindow& mainWindow() const { return main_; }
+    AppState& state() const;
+    Dialogs& dialogs() const;
+
+    // The three buttons, in a row added to `layout`.
+    void addButtons(QBoxLayout* layout);
+    // The keyboard focus follows the mouse over this box while the form is the active one.
+    void followMouse(QAbstractButton* box);
+    // After the layout is complete: the window keeps that size.
+    void fixSize();
+    // Shows a message and returns the answer.
+    void showMessage(const UserMessage& message) const;
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    FormValues valuesOf(const KeyImage& image, std::vector<QString> texts) const;
+
+    MainWindow& main_;
+    const FormInfo& info_;
+    FormTexts texts_;
+    FormValues params_;
+    bool closeAnswered_ = false;
+};
+
+// A text box with the key filter of the identification boxes.
+class FilteredLineEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    FilteredLineEdit(TextFilter filter, QWidget* parent = nullptr);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    TextFilter filter_;
+};
+
+// Object name of element `index` of a control array: "chkCh(375)".
+QString ArrayName(const QString& name, int index);
+// The fixed-pitch font of the identification boxes.
+QFont FixedPitchFont();
+// A box text as code points, and back.
+std::u32string ToU32(const QString& text);
+QString FromU32(std::u32string_view text);
+// Key bytes (one per character) as a window text.
+QString FromKeyText(const std::string& bytes);
+
+}  // namespace corvane

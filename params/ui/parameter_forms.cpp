@@ -1,0 +1,141 @@
+#include "params/ui/parameter_forms.h"
+
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/ui/app_state.h"
+#include "app/ui/main_window.h"
+#include "params/byte_map.h"
+#include "params/ui/permissive_form.h"
+#include "params/ui/unit_data_forms.h"
+
+namespace corvane {
+
+namespace {
+
+using Factory = std::function<ParameterForm*(MainWindow&)>;
+
+const FormInfo& Info(std::string_view name) {
+    return *FindForm(name);
+}
+
+// Every form window there is, by object name. A new category adds its forms here.
+const std::map<std::string_view, Factory>& Factories() {
+    static const std::map<std::string_view, Factory> factories = {
+        {"frmVtrUnitData", [](MainWindow& m) { return new VtrUnitDataForm(m); }},
+        {"frmVtr2UnitData", [](MainWindow& m) { return new Vtr2UnitDataForm(m); }},
+        {"frmRpnUnitData", [](MainWindow& m) { return new RpnUnitDataForm(m); }},
+        {"frmVtrPermissives",
+         [](MainWindow& m) {
+             return new PermissiveForm(m, Info("frmVtrPermissives"),
+                                       QStringLiteral("Permissive Channel Pairs"), 1, 31);
+         }},
+        {"frmVtr2Permissives1",
+         [](MainWindow& m) {
+             return new PermissiveForm(m, Info("frmVtr2Permissives1"),
+                                       QStringLiteral("Permissive Channel Pairs  (Ch 1:16)"), 1,
+                                       16);
+         }},
+        {"frmVtr2Permissives2",
+         [](MainWindow& m) {
+             return new PermissiveForm(m, Info("frmVtr2Permissives2"),
+                                       QStringLiteral("Permissive Channel Pairs  (Ch 17:31)"), 17,
+                                       31);
+         }},
+        {"frmRpnPermissives",
+         [](MainWindow& m) {
+             return new PermissiveForm(m, Info("frmRpnPermissives"),
+                                       QStringLiteral("Permissive Channel Pairs"), 1, 17);
+         }},
+    };
+    return factories;
+}
+
+// "Open All Forms": unit data last, so it ends in front. The Vtr current-sense form and the
+// special-functions form are not among them.
+std::vector<std::string_view> OpenAllOrder(Family family) {
+    switch (family) {
+        case Family::Vtr:
+            return {"frmVtrFYA",        "frmVtrVirtual",     "frmVtrYellowDisable",
+                    "frmVtrFieldCheck", "frmVtrClearance",   "frmVtrMultiple",
+                    "frmVtrLOS",        "frmVtrPermissives", "frmVtrUnitData"};
+        case Family::Vtr2:
+            return {"frmVtr2FYA",          "frmVtr2Virtual",      "frmVtr2YellowDisable",
+                    "frmVtr2FieldCheck",   "frmVtr2CurrentSense", "frmVtr2Clearance",
+                    "frmVtr2Multiple",     "frmVtr2LOS",          "frmVtr2Permissives2",
+                    "frmVtr2Permissives1", "frmVtr2UnitData"};
+        case Family::Rpn:
+            return {"frmRpnYellowDisable", "frmRpnClearance",   "frmRpnMultiple",
+                    "frmRpnRedFail",       "frmRpnPermissives", "frmRpnUnitData"};
+        case Family::None:
+            break;
+    }
+    return {};
+}
+
+// The forms a Set Parameters item opens, in opening order: the Vtr2 matrix opens its second
+// half first so that channels 1 to 16 end in front.
+std::vector<std::string_view> ItemForms(Family family, int item) {
+    std::vector<std::string_view> names;
+    for (const FormInfo& f : FormsOf(family))
+        if (f.menuItem == item) names.push_back(f.name);
+    if (family == Family::Vtr2 && item == 1) std::reverse(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+bool HasParameterForm(std::string_view name) {
+    return Factories().count(name) != 0;
+}
+
+ParameterForm* OpenParameterForm(MainWindow& main, std::string_view name) {
+    const auto it = Factories().find(name);
+    if (it == Factories().end()) return nullptr;
+    const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    QPoint position;
+    bool made = false;
+    QWidget* widget = main.showChildWindow(objectName, [&]() -> QWidget* {
+        ParameterForm* form = it->second(main);
+        // Placed by the child that is active before this one joins the window area.
+        position = main.formPosition(form, form->downTwips(), form->rightTwips());
+        form->Form_Load();
+        made = true;
+        return form;
+    });
+    if (made) {
+        if (QMdiSubWindow* frame = MainWindow::frameOf(widget)) {
+            frame->adjustSize();
+            frame->move(position);
+        }
+    }
+    return qobject_cast<ParameterForm*>(widget);
+}
+
+void OpenAllForms(MainWindow& main) {
+    for (std::string_view name : OpenAllOrder(main.state().options.family()))
+        OpenParameterForm(main, name);
+}
+
+void InstallParameterForms(MainWindow& main) {
+    const Family family = main.state().options.family();
+    if (family == Family::None) return;
+    for (int item = 0; item < MainWindow::kParameterItems; ++item) {
+        const std::vector<std::string_view> names = ItemForms(family, item);
+        if (names.empty()) continue;
+        bool all = true;
+        for (std::string_view n : names) all = all && HasParameterForm(n);
+        if (!all) continue;
+        MainWindow* window = &main;
+        main.setParameterOpener(item, [window, names] {
+            for (std::string_view n : names) OpenParameterForm(*window, n);
+        });
+    }
+    main.setOpenAllForms([window = &main] { OpenAllForms(*window); });
+}
+
+}  // namespace corvane
