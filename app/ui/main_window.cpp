@@ -412,12 +412,15 @@ QWidget* MainWindow::findChildWindow(const QString& objectName) const {
 }
 
 QWidget* MainWindow::activeChildWindow() const {
-    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    // The current sub-window stays current while a message box or another program has the
+    // focus, when the area itself reports no active one.
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
     return sub ? sub->widget() : nullptr;
 }
 
 QWidget* MainWindow::showChildWindow(const QString& objectName,
-                                     const std::function<QWidget*()>& create) {
+                                     const std::function<QWidget*()>& create,
+                                     const std::function<QPoint(QWidget*)>& place) {
     if (QWidget* open = findChildWindow(objectName)) {
         QMdiSubWindow* sub = frameOf(open);
         if (sub->isMinimized()) sub->showNormal();
@@ -429,11 +432,14 @@ QWidget* MainWindow::showChildWindow(const QString& objectName,
     QWidget* widget = create();
     if (!widget) return nullptr;
     if (widget->objectName().isEmpty()) widget->setObjectName(objectName);
+    // Placed while the window that was active before is still the active one.
+    const std::optional<QPoint> at = place ? std::optional<QPoint>(place(widget)) : std::nullopt;
     QMdiSubWindow* sub = mdi_->addSubWindow(widget, widget->windowFlags() & ~Qt::Window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(widget->windowTitle());
     sub->setWindowIcon(widget->windowIcon().isNull() ? windowIcon() : widget->windowIcon());
     connect(widget, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    if (at) sub->move(*at);
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return widget;
@@ -553,15 +559,36 @@ void MainWindow::mnuFileCRC_Click() {
 }
 
 void MainWindow::mnuFileExit_Click() {
+    const bool polling = tmrKeyPresent_->isActive();
     tmrKeyPresent_->stop();
-    close();
+    // A declined exit goes on watching for the key; the status would go stale otherwise.
+    if (!close() && polling) tmrKeyPresent_->start();
+}
+
+void MainWindow::FixChildFrame(QWidget* child, bool minimizeButton) {
+    QMdiSubWindow* sub = frameOf(child);
+    if (!sub) return;
+    Qt::WindowFlags flags =
+        Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
+    const bool visible = sub->isVisible();
+    sub->setWindowFlags(flags);
+    sub->adjustSize();
+    sub->setFixedSize(sub->sizeHint());
+    if (visible) sub->show();
 }
 
 void MainWindow::mnuTarget_Click() {
+    if (targetDialog_) {
+        targetDialog_->raise();
+        targetDialog_->activateWindow();
+        return;
+    }
     auto* dialog = new TargetDialog(state_.options.TargetModel, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->centreOver(this);
     dialog->show();
+    targetDialog_ = dialog;
 }
 
 void MainWindow::mnuWindowClose_Click() {
@@ -720,12 +747,14 @@ void MainWindow::tbToolBar_ButtonClick(const QString& key) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const bool polling = tmrKeyPresent_->isActive();
     tmrKeyPresent_->stop();
     if (state_.BufferModified() &&
         !dialogs_.askYesNo(windowTitle(),
                            QStringLiteral("The Data Key buffer contents have been modified but "
                                           "not written to a key.\r\nExiting this application "
                                           "will cause changes to be lost.\r\n\r\nExit Corvane?"))) {
+        if (polling) tmrKeyPresent_->start();
         event->ignore();
         return;
     }

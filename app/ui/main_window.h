@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/maker_info.h"
 #include "app/ui/window_contract.h"
@@ -55,9 +56,20 @@ class MainWindow : public QMainWindow, public WindowContract {
 
     // --- child windows -------------------------------------------------------------------
     // Shows the child window of that object name: brings it forward when it is open, otherwise
-    // makes it with create() (which must set the object name), puts it in the window area and
+    // makes it with create(), puts it in the window area at place(widget) when given (called
+    // while the previously active child is still active, so formPosition works there) and
     // shows it. Windows are deleted when closed. Returns the child's widget.
-    QWidget* showChildWindow(const QString& objectName, const std::function<QWidget*()>& create);
+    //
+    // A parameter form's opener, for example:
+    //   window.setParameterOpener(4, [&window] {
+    //       window.showChildWindow("frmVtrClearance", [&] { return new ClearanceForm(...); },
+    //                              [&](QWidget* w) { return window.formPosition(w, 300, 300); });
+    //   });
+    QWidget* showChildWindow(const QString& objectName, const std::function<QWidget*()>& create,
+                             const std::function<QPoint(QWidget*)>& place = {});
+    // Gives a child's frame a fixed size and no maximise button (and no minimise button unless
+    // asked for).
+    static void FixChildFrame(QWidget* child, bool minimizeButton);
     QWidget* findChildWindow(const QString& objectName) const;
     QWidget* activeChildWindow() const;
     // The sub-window frame around a child window's widget.
@@ -157,6 +169,7 @@ class MainWindow : public QMainWindow, public WindowContract {
     Browser browser_;
     QString helpFile_;
     QPointer<HelpWindow> help_;
+    QPointer<QWidget> targetDialog_;
 };
 
 }  // namespace corvane

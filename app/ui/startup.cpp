@@ -105,6 +105,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->setMaker(maker);
     window->prepare();
     InstallParameterForms(*window);
+    InstallParameterForms(*window);
 
     // 7: first wait.
     splash.waitForTimer();

@@ -88,12 +88,8 @@ HexDumpWindow* ShowHexDumpWindow(MainWindow& window) {
     });
     auto* dump = static_cast<HexDumpWindow*>(w);
     if (dump && created) {
+        MainWindow::FixChildFrame(dump, false);
         QMdiSubWindow* sub = MainWindow::frameOf(dump);
-        // Fixed size, no minimise or maximise button.
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint);
-        sub->adjustSize();
-        sub->setFixedSize(sub->sizeHint());
         const int left =
             window.mdiArea()->viewport()->width() - sub->width() - TwipsToPixels(400, &window);
         sub->move(qMax(0, left), 0);

@@ -377,7 +377,12 @@ class MainWindowTest : public QObject {
         QVERIFY(!exited);
         QVERIFY(shell.window->isVisible());
         QVERIFY(shell.state.KeyBuffer() == edited);
-        QVERIFY(!shell.window->keyPresentTimer()->isActive());
+        // Still watching for the key after the declined exit, from the menu too.
+        QVERIFY(shell.window->keyPresentTimer()->isActive());
+        shell.dialogs.answer(DialogAnswer::No);
+        shell.window->mnuFileExit_Click();
+        QVERIFY(shell.window->isVisible());
+        QVERIFY(shell.window->keyPresentTimer()->isActive());
         QVERIFY(!settings_->contains(QStringLiteral("Settings/MainLeft")));
 
         shell.dialogs.answer(DialogAnswer::Yes);
@@ -422,6 +427,15 @@ class MainWindowTest : public QObject {
         MainWindow::frameOf(a)->move(40, 30);
         QCOMPARE(shell.window->formPosition(&probe, 300, 300), QPoint(60, 50));
         QCOMPARE(shell.window->formPosition(&probe, 400, 300), QPoint(60, 57));
+        // Placed by the opener while the previous window is still the active one.
+        MainWindow& w = *shell.window;
+        QWidget* b = w.showChildWindow(
+            QStringLiteral("frmVtrVirtual"),
+            [] { return new FakeForm(QStringLiteral("frmVtrVirtual")); },
+            [&w](QWidget* loading) { return w.formPosition(loading, 300, 300); });
+        QCOMPARE(MainWindow::frameOf(b)->pos(), QPoint(60, 50));
+        MainWindow::frameOf(b)->close();
+        QTest::qWait(1);
         // Not from the hex view, nor from a minimised window.
         ShowHexDumpWindow(*shell.window);
         QCOMPARE(shell.window->formPosition(&probe, 300, 300), QPoint(0, 0));

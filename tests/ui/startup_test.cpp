@@ -157,6 +157,9 @@ class StartupTest : public QObject {
         QVERIFY(!s.state.BufferModified());
         QVERIFY(s.state.AppBufferValid());
         QVERIFY(s.dialogs.calls().empty());
+        // The family's parameter forms are plugged in.
+        QVERIFY(s.window->action(QStringLiteral("mnuParametersAll"))->isEnabled());
+        QVERIFY(s.window->action(QStringLiteral("mnuParameters(0)"))->isEnabled());
         // The splash is gone.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             QVERIFY(w->objectName() != QLatin1String("frmSplash") || !w->isVisible());
