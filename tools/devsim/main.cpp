@@ -57,7 +57,9 @@ const char* kUsage =
     "                           response CODE; the reader's whole-key result with BLOCK 0\n"
     "  --verbose                log requests on standard error\n"
     "KIND is status, read or write (and hello on the reader). Requests are counted from 1,\n"
-    "resends included. Standard input takes: insert, remove, unplug, quit.\n";
+    "resends included. Standard input takes: insert, remove, unplug, quit.\n\n"
+    "Programs reach the terminal by its path: corvane-cli --device PATH, or a port number whose\n"
+    "settings value port/pathN names PATH (use --link for a path that stays the same).\n";
 
 enum class Kind { Hello, Status, Read, Write };
 
