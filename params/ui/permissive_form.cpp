@@ -18,10 +18,11 @@ namespace {
 const QString kModified = QStringLiteral("Permissive Channel parameters have been modified.");
 const QString kQuestion = QStringLiteral("Close Permissive Channel Parameter form?");
 
-// The widest caption a box gets, so that the partner columns line up from row to row.
-int BoxWidth(QWidget* form) {
-    QCheckBox probe(QStringLiteral("ph8"), form);
-    return probe.sizeHint().width() + 2;
+// Every box as wide as the widest caption it can get, so that the partner columns line up
+// from row to row.
+int BoxWidth(QWidget* form, bool phaseLabels) {
+    QCheckBox probe(phaseLabels ? QStringLiteral("ph8") : QStringLiteral("88"), form);
+    return probe.sizeHint().width();
 }
 
 }  // namespace
@@ -44,13 +45,14 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
     note->setObjectName(QStringLiteral("lblNote"));
     root->addWidget(note);
 
-    if (family_ != Family::Rpn && firstRow == 1 && lastRow == 31) {
-        // The full 31-row triangle: row a and row 32 - a share a line (31 boxes together), so
-        // the matrix fits on the screen; long rows end at the right edge, keeping each partner
-        // channel in one column.
-        for (int a = firstRow; a <= 16; ++a) {
+    const int n = channels();
+    if (firstRow == 1 && lastRow == n - 1) {
+        // The whole triangle: row a and row n - a share a line (n boxes together), so the
+        // matrix stays about half as tall; the long rows end at the right edge, keeping each
+        // partner channel of them in one column.
+        for (int a = 1; a <= n / 2; ++a) {
             auto* line = new QHBoxLayout;
-            if (a < 16) line->addWidget(buildRow(32 - a));
+            if (n - a != a) line->addWidget(buildRow(n - a));
             line->addStretch();
             line->addWidget(buildRow(a));
             root->addLayout(line);
@@ -75,11 +77,13 @@ QGroupBox* PermissiveForm::buildRow(int a) {
     auto* frame = new QGroupBox(QStringLiteral("Channel %1").arg(a), this);
     frame->setObjectName(ArrayName(QStringLiteral("frmPermCh"), a - 1));
     rowFrames_[a - 1] = frame;
+    // Exactly as wide as its boxes (or its title): spare room goes to the line's stretch.
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* l = new QHBoxLayout(frame);
     l->setContentsMargins(4, 2, 4, 2);
     l->setSpacing(0);
     l->addStretch();
-    const int width = BoxWidth(this);
+    const int width = BoxWidth(this, state().options.PhasePedLabels && family_ == Family::Vtr2);
     // Rpn rows also hold the boxes of the diagonal and below, hidden.
     const int firstPartner = family_ == Family::Rpn ? 1 : a + 1;
     for (int b = firstPartner; b <= channels(); ++b) {

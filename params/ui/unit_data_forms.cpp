@@ -103,6 +103,10 @@ void EthernetControls::build(QWidget* form) {
                         txtGateway));
     l->addWidget(fraParams);
     txtHostName = AddressBox(fraEthernet, QStringLiteral("txtHostName"));
+    txtHostName->setAlignment(Qt::AlignLeft);
+    txtHostName->setFixedWidth(
+        txtHostName->fontMetrics().horizontalAdvance(QString(kHostNameSize, QLatin1Char('W'))) +
+        12);
     l->addWidget(Around(fraEthernet, QStringLiteral("fraHostName"), QStringLiteral("Host Name"),
                         txtHostName));
     l->addStretch();
