@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "keyimage/defaults.h"
 #include "keyimage/ui/key_file_commands.h"
@@ -317,6 +318,13 @@ class KeyFilesTest : public QObject {
         QCOMPARE(f.readAll(), saved);
         // No temporary files are left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.key")});
+    }
+
+    void desktopDialogsReadTheProgramsTexts() {
+        QCOMPARE(QtFileFilter(QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*")),
+                 QStringLiteral("Data Key Files (*.key);;All Files (*.*)"));
+        QCOMPARE(QtFileFilter(QStringLiteral("Text|*.txt")), QStringLiteral("Text (*.txt)"));
+        QCOMPARE(DisplayText(QStringLiteral("a\r\nb\r\rc")), QStringLiteral("a\nb\n\nc"));
     }
 
   private:
