@@ -136,6 +136,8 @@ DialogAnswer FromQtButton(int button, DialogButtons buttons) {
 DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
     QMessageBox box(ToQtIcon(request.icon), request.title, DisplayText(request.text),
                     ToQtButtons(request.buttons), parent_);
+    // Texts are never markup: a path or a typed value with "<" shows as it is.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(ToQtButton(request.defaultButton));
     return FromQtButton(box.exec(), request.buttons);
 }

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/targets.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup.h"
 #include "app/ui/target_dialog.h"
+#include "app/ui/wait.h"
 #include "keyimage/defaults.h"
 #include "ui_test_support.h"
 
@@ -289,6 +291,17 @@ class StartupTest : public QObject {
         QCOMPARE(settings_->value(QStringLiteral("target/model")), QStringLiteral("40"));
         QCOMPARE(int(shell.state.options.TargetModel), 43);
         QCOMPARE(shell.window->statusPanel(3)->text(), QStringLiteral("Target = VTR-48H"));
+    }
+
+    void waitsKeepEventsFlowing() {
+        bool fired = false;
+        QTimer::singleShot(5, [&] { fired = true; });
+        DelayMs(200);
+        QVERIFY(fired);
+        bool flag = false;
+        QTimer::singleShot(5, [&] { flag = true; });
+        QVERIFY(WaitUntil([&] { return flag; }, 5000));
+        QVERIFY(!WaitUntil([] { return false; }, 20));
     }
 
     void commandLineTextJoinsTheArguments() {
