@@ -686,7 +686,7 @@ void MainWindow::mnuHelpDatakey_Click() {
 }
 
 void MainWindow::mnuHelpWebSite_Click() {
-    // The address goes straight to the desktop's opener: no helper file is written.
+    // The address goes straight to the desktop's URL opener; nothing is written to disk.
     if (browser_.available && !browser_.available()) {
         dialogs_.inform(QStringLiteral("Browser Not Found"),
                         QStringLiteral("Could not find associated Browser"),
