@@ -98,7 +98,7 @@ class ParameterForm : public QWidget, public WindowContract {
     void followMouse(QAbstractButton* box);
     // After the layout is complete: the window keeps that size.
     void fixSize();
-    // Shows a message and returns the answer.
+    // A message box through the program's dialogs.
     void showMessage(const UserMessage& message) const;
 
     void closeEvent(QCloseEvent* event) override;
@@ -112,7 +112,6 @@ class ParameterForm : public QWidget, public WindowContract {
     const FormInfo& info_;
     FormTexts texts_;
     FormValues params_;
-    bool closeAnswered_ = false;
 };
 
 // A text box with the key filter of the identification boxes.
