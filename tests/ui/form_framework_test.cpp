@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/ui/startup.h"
 #include "app/ui/twips.h"
 #include "form_test_support.h"
 #include "keyimage/ui/key_file_commands.h"
@@ -42,6 +43,7 @@ class FormFrameworkTest : public QObject {
     void focusFollowsMouseOnActiveForm();
     void keyFilterOfIdentificationBoxes();
     void enterPressesClose();
+    void startUpPlugsTheFormsIn();
 };
 
 void FormFrameworkTest::saveWritesFormBytesAndState() {
@@ -279,6 +281,21 @@ void FormFrameworkTest::enterPressesClose() {
     QCoreApplication::processEvents();
     QVERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")));
     QVERIFY(shell.window->findChildWindow(QStringLiteral("frmVtrPermissives")) == form);
+}
+
+void FormFrameworkTest::startUpPlugsTheFormsIn() {
+    IsolatedSettings settings;
+    AppState state;
+    ScriptedDialogs dialogs;
+    StartupOptions options;
+    options.splashMs = 1;
+    std::unique_ptr<MainWindow> window =
+        RunStartup(QStringLiteral("/target=vtr-3316"), state, dialogs, options);
+    QVERIFY(window->action(QStringLiteral("mnuParametersAll"))->isEnabled());
+    window->action(QStringLiteral("mnuParameters(1)"))->trigger();
+    QCOMPARE(window->childWindows().size(), 2);
+    QCOMPARE(window->activeChildWindow()->objectName(), QStringLiteral("frmVtr2Permissives1"));
+    state.setBufferModified(false);
 }
 
 QTEST_MAIN(FormFrameworkTest)
