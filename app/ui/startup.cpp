@@ -105,7 +105,6 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->setMaker(maker);
     window->prepare();
     InstallParameterForms(*window);
-    InstallParameterForms(*window);
 
     // 7: first wait.
     splash.waitForTimer();

@@ -1,7 +1,5 @@
 #include "params/ui/parameter_forms.h"
 
-#include <QMdiSubWindow>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -97,22 +95,20 @@ ParameterForm* OpenParameterForm(MainWindow& main, std::string_view name) {
     const auto it = Factories().find(name);
     if (it == Factories().end()) return nullptr;
     const QString objectName = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
-    QPoint position;
-    bool made = false;
-    QWidget* widget = main.showChildWindow(objectName, [&]() -> QWidget* {
-        ParameterForm* form = it->second(main);
-        // Placed by the child that is active before this one joins the window area.
-        position = main.formPosition(form, form->downTwips(), form->rightTwips());
-        form->Form_Load();
-        made = true;
-        return form;
-    });
-    if (made) {
-        if (QMdiSubWindow* frame = MainWindow::frameOf(widget)) {
-            frame->adjustSize();
-            frame->move(position);
-        }
-    }
+    ParameterForm* made = nullptr;
+    QWidget* widget = main.showChildWindow(
+        objectName,
+        [&]() -> QWidget* {
+            made = it->second(main);
+            made->Form_Load();
+            return made;
+        },
+        [&](QWidget* w) {
+            auto* form = static_cast<ParameterForm*>(w);
+            return main.formPosition(form, form->downTwips(), form->rightTwips());
+        });
+    // Fixed size, no maximise button.
+    if (made) MainWindow::FixChildFrame(made, true);
     return qobject_cast<ParameterForm*>(widget);
 }
 
