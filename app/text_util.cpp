@@ -84,6 +84,26 @@ std::string Hex2(std::uint8_t value) {
     return {kDigits[value >> 4], kDigits[value & 0xF]};
 }
 
+std::string PrintableText(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c >= 32 && c <= 126) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '{' + std::to_string(static_cast<std::uint32_t>(c)) + '}';
+        }
+    }
+    return out;
+}
+
+std::string PrintableText(std::string_view bytes) {
+    std::u32string codes;
+    codes.reserve(bytes.size());
+    for (char b : bytes) codes.push_back(static_cast<unsigned char>(b));
+    return PrintableText(codes);
+}
+
 std::string CrLfToLf(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -24,6 +24,12 @@ std::string HexUpper(unsigned value);
 // Two hexadecimal capitals ("0A", "FF").
 std::string Hex2(std::uint8_t value);
 
+// A text with every character outside 32..126 written as its decimal code in braces
+// ("A{9}B"), to quote what a user typed. The byte version takes each byte as a code 0 to 255;
+// the other takes code points, as a text box may hold any character a paste brought in.
+std::string PrintableText(std::u32string_view text);
+std::string PrintableText(std::string_view bytes);
+
 // CR LF becomes LF, for printing texts the program builds with CR LF.
 std::string CrLfToLf(std::string_view s);
 

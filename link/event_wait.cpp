@@ -17,12 +17,16 @@ std::vector<QEventLoop*>& Waiters() {
     return loops;
 }
 
-void RunLoopFor(QEventLoop& loop, int ms) {
+// Conditions changed by handlers that do not call WakeWaiters are still seen this often.
+constexpr int kRecheckMs = 10;
+
+void RunLoopFor(QEventLoop& loop, int ms, bool recheck = false) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (ms >= 0) timer.start(ms);
+    if (ms >= 0) timer.start(recheck && ms > kRecheckMs ? kRecheckMs : ms);
+    else if (recheck) timer.start(kRecheckMs);
     Waiters().push_back(&loop);
     loop.exec();
     std::erase(Waiters(), &loop);
@@ -52,7 +56,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
             left = static_cast<int>(rest);
         }
         QEventLoop loop;
-        RunLoopFor(loop, left);
+        RunLoopFor(loop, left, /*recheck=*/true);
     }
     return true;
 }

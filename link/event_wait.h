@@ -11,8 +11,9 @@ namespace corvane::events {
 void DelayMs(int ms);
 
 // Processes events until condition() holds or timeoutMs have passed (a negative timeout
-// waits without limit). Returns whether the condition held. The condition is tested again
-// whenever WakeWaiters() is called, so event handlers that change what it tests call it.
+// waits without limit). Returns whether the condition held. The condition is tested at least
+// every 10 ms, and at once whenever WakeWaiters() is called, so event handlers that change
+// what it tests call it when the moment matters.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // Tells every running WaitUntil to test its condition again.

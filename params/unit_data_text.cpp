@@ -66,18 +66,6 @@ std::u32string TrimBlanks32(std::u32string_view text) {
     return std::u32string(text.substr(first, last - first + 1));
 }
 
-std::string PrintableText(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c >= 32 && c <= 126) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += "{" + std::to_string(static_cast<std::uint32_t>(c)) + "}";
-        }
-    }
-    return out;
-}
-
 std::string Utf8Of(std::u32string_view text) {
     std::string out;
     for (char32_t c : text) {

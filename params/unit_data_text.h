@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/message.h"
+#include "app/text_util.h"
 
 namespace corvane {
 
@@ -17,9 +18,6 @@ namespace corvane {
 
 // Leading and trailing blanks (spaces only) removed.
 std::u32string TrimBlanks32(std::u32string_view text);
-
-// Characters 32 to 126 as they are, any other as its decimal code in braces ("A{9}B").
-std::string PrintableText(std::u32string_view text);
 
 // UTF-8 of a box text, for message texts.
 std::string Utf8Of(std::u32string_view text);

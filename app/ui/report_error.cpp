@@ -37,32 +37,8 @@ bool ReportError(Dialogs& dialogs, const QString& routine, const RuntimeError& e
     }
 }
 
-std::string PrintableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto code = static_cast<unsigned char>(ch);
-        if (code < 32 || code > 126) {
-            out += '{' + std::to_string(code) + '}';
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 QString PrintableText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        const auto code = ch.unicode();
-        if (code < 32 || code > 126) {
-            out += QLatin1Char('{') + QString::number(code) + QLatin1Char('}');
-        } else {
-            out += ch;
-        }
-    }
-    return out;
+    return QString::fromStdString(PrintableText(std::u32string_view(text.toStdU32String())));
 }
 
 }  // namespace corvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/text_util.h"
+
 namespace corvane {
 
 class Dialogs;
@@ -26,9 +28,7 @@ bool ReportError(Dialogs& dialogs, const QString& routine, const RuntimeError& e
 // The text the dialog shows, lines separated by CR.
 QString ReportErrorText(const QString& routine, const RuntimeError& error, const QString& extra);
 
-// A text with every character outside 32..126 written as its code in braces ("A{9}B").
-std::string PrintableText(std::string_view text);
-// The same for a window's text: characters are taken by their code point.
+// PrintableText for a window's text: characters are taken by their code point.
 QString PrintableText(const QString& text);
 
 }  // namespace corvane

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
+#include "link/event_wait.h"
 
 namespace corvane {
 
-// Waits that keep the windows responsive: a local event loop ends them, never a sleep.
-void DelayMs(int ms);
-// Returns true when the condition became true, false when the time ran out first. The
-// condition is looked at whenever events were processed, and at least every 10 ms.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+// The windows wait the same way the link does: a local event loop, never a sleep.
+using events::DelayMs;
+using events::WaitUntil;
 
 }  // namespace corvane
