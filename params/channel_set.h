@@ -42,4 +42,21 @@ inline void WriteChannelSet(KeyImage& image, std::size_t first, int bytes, int c
     for (int i = 0; i < bytes; ++i) image[first + i] = static_cast<std::uint8_t>(set >> (8 * i));
 }
 
+// A run of channel sets of equal width, one after the other from `first` (a category's
+// enable set and its maps, or the three colours of a field check).
+struct ChannelSetLayout {
+    std::size_t first;
+    int bytes;     // 4 for 32-channel families, 3 for the Rpn family
+    int channels;  // channels the sets hold; higher bits are ignored and written 0
+
+    ChannelSet read(const KeyImage& image, int index = 0) const {
+        return ReadChannelSet(image, first + static_cast<std::size_t>(index * bytes), bytes,
+                              channels);
+    }
+    void write(KeyImage& image, ChannelSet set, int index = 0) const {
+        WriteChannelSet(image, first + static_cast<std::size_t>(index * bytes), bytes, channels,
+                        set);
+    }
+};
+
 }  // namespace corvane

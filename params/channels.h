@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,15 +13,5 @@ std::string ChannelLabel(int n, bool phasePedLabels, int targetModel);
 // Channel n as one bit of two 16-bit halves of a 32-channel set: low for 1 to 16, high for
 // 17 to 32; both 0 for any other n. Both outputs are always assigned.
 void ChannelMask(std::uint8_t n, std::int32_t& low, std::int32_t& high);
-
-// Channel bit sets: channel n (from 1) is bit (n-1) mod 8 of set[(n-1) div 8].
-inline bool ChannelBit(const std::uint8_t* set, int n) {
-    return (set[(n - 1) / 8] >> ((n - 1) % 8)) & 1;
-}
-inline void SetChannelBit(std::uint8_t* set, int n, bool on) {
-    const auto mask = static_cast<std::uint8_t>(1u << ((n - 1) % 8));
-    std::uint8_t& b = set[(n - 1) / 8];
-    b = on ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask);
-}
 
 }  // namespace corvane

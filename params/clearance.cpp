@@ -4,13 +4,7 @@ namespace corvane {
 
 namespace {
 
-struct Layout {
-    std::size_t first;
-    int bytes;
-    int channels;
-};
-
-Layout LayoutOf(Family family) {
+ChannelSetLayout LayoutOf(Family family) {
     if (family == Family::Rpn) return {64, 3, 18};
     return {95, 4, 32};
 }
@@ -18,15 +12,14 @@ Layout LayoutOf(Family family) {
 }  // namespace
 
 Clearance DecodeClearance(const KeyImage& image, Family family) {
-    const Layout l = LayoutOf(family);
-    return {ReadChannelSet(image, l.first, l.bytes, l.channels),
-            ReadChannelSet(image, l.first + l.bytes, l.bytes, l.channels)};
+    const ChannelSetLayout l = LayoutOf(family);
+    return {l.read(image, 0), l.read(image, 1)};
 }
 
 void EncodeClearance(const Clearance& model, Family family, KeyImage& image) {
-    const Layout l = LayoutOf(family);
-    WriteChannelSet(image, l.first, l.bytes, l.channels, model.minYellow);
-    WriteChannelSet(image, l.first + l.bytes, l.bytes, l.channels, model.minYellowPlusRed);
+    const ChannelSetLayout l = LayoutOf(family);
+    l.write(image, model.minYellow, 0);
+    l.write(image, model.minYellowPlusRed, 1);
 }
 
 Clearance DefaultClearance(Family family) {

@@ -7,16 +7,15 @@ std::size_t FieldCheckFirst(Family family) {
 }
 
 FieldCheck DecodeFieldCheck(const KeyImage& image, Family family) {
-    const std::size_t first = FieldCheckFirst(family);
-    return {ReadChannelSet(image, first, 4, 32), ReadChannelSet(image, first + 4, 4, 32),
-            ReadChannelSet(image, first + 8, 4, 32)};
+    const ChannelSetLayout l{FieldCheckFirst(family), 4, 32};
+    return {l.read(image, 0), l.read(image, 1), l.read(image, 2)};
 }
 
 void EncodeFieldCheck(const FieldCheck& model, Family family, KeyImage& image) {
-    const std::size_t first = FieldCheckFirst(family);
-    WriteChannelSet(image, first, 4, 32, model.red);
-    WriteChannelSet(image, first + 4, 4, 32, model.yellow);
-    WriteChannelSet(image, first + 8, 4, 32, model.green);
+    const ChannelSetLayout l{FieldCheckFirst(family), 4, 32};
+    l.write(image, model.red, 0);
+    l.write(image, model.yellow, 1);
+    l.write(image, model.green, 2);
 }
 
 FieldCheck DefaultFieldCheck() {

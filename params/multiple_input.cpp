@@ -4,13 +4,7 @@ namespace corvane {
 
 namespace {
 
-struct Layout {
-    std::size_t first;
-    int bytes;
-    int channels;
-};
-
-Layout LayoutOf(Family family) {
+ChannelSetLayout LayoutOf(Family family) {
     if (family == Family::Rpn) return {55, 3, 18};
     return {83, 4, 32};
 }
@@ -18,19 +12,19 @@ Layout LayoutOf(Family family) {
 }  // namespace
 
 MultipleInput DecodeMultipleInput(const KeyImage& image, Family family) {
-    const Layout l = LayoutOf(family);
+    const ChannelSetLayout l = LayoutOf(family);
     MultipleInput m;
-    m.greenYellow = ReadChannelSet(image, l.first, l.bytes, l.channels);
-    m.yellowRed = ReadChannelSet(image, l.first + l.bytes, l.bytes, l.channels);
-    m.greenRed = ReadChannelSet(image, l.first + 2 * l.bytes, l.bytes, l.channels);
+    m.greenYellow = l.read(image, 0);
+    m.yellowRed = l.read(image, 1);
+    m.greenRed = l.read(image, 2);
     return m;
 }
 
 void EncodeMultipleInput(const MultipleInput& model, Family family, KeyImage& image) {
-    const Layout l = LayoutOf(family);
-    WriteChannelSet(image, l.first, l.bytes, l.channels, model.greenYellow);
-    WriteChannelSet(image, l.first + l.bytes, l.bytes, l.channels, model.yellowRed);
-    WriteChannelSet(image, l.first + 2 * l.bytes, l.bytes, l.channels, model.greenRed);
+    const ChannelSetLayout l = LayoutOf(family);
+    l.write(image, model.greenYellow, 0);
+    l.write(image, model.yellowRed, 1);
+    l.write(image, model.greenRed, 2);
 }
 
 MultipleInput DefaultMultipleInput(Family family) {

@@ -4,11 +4,9 @@ namespace corvane {
 
 namespace {
 
-std::size_t FirstOffset(Family family) {
-    return family == Family::Rpn ? 70 : 103;
-}
-int Bytes(Family family) {
-    return family == Family::Rpn ? 3 : 4;
+ChannelSetLayout LayoutOf(Family family) {
+    return {family == Family::Rpn ? 70u : 103u, family == Family::Rpn ? 3 : 4,
+            YellowDisableChannels(family)};
 }
 
 }  // namespace
@@ -25,13 +23,11 @@ int YellowDisableChannels(Family family) {
 }
 
 YellowDisable DecodeYellowDisable(const KeyImage& image, Family family) {
-    return {
-        ReadChannelSet(image, FirstOffset(family), Bytes(family), YellowDisableChannels(family))};
+    return {LayoutOf(family).read(image)};
 }
 
 void EncodeYellowDisable(const YellowDisable& model, Family family, KeyImage& image) {
-    WriteChannelSet(image, FirstOffset(family), Bytes(family), YellowDisableChannels(family),
-                    model.channels);
+    LayoutOf(family).write(image, model.channels);
 }
 
 }  // namespace corvane

@@ -25,9 +25,6 @@ namespace {
 constexpr std::size_t kRpnComm1Offset = 76;
 // 9600 baud, even parity, DTR disabled: what the Ethernet variant needs.
 constexpr std::uint8_t kRpnComm1Ethernet = 16;
-constexpr std::uint8_t kRpnFormatVersion = 129;
-constexpr std::uint8_t kVtrFormatVersion = 1;
-constexpr std::uint8_t kVtr2FormatVersion = 32;
 constexpr int kRpnChannels = 18;
 constexpr int kVtrYellowChannels = 28;
 constexpr int kVtr2YellowChannels = 32;
@@ -301,7 +298,7 @@ ParameterCheckResult CheckParametersRpn(const KeyImage& image,
                                         const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Rpn;
     CheckReport report(context);
-    CheckFormatVersion(report, image, kRpnFormatVersion);
+    CheckFormatVersion(report, image, FormatVersion(Family::Rpn));
     if (image[kRpnComm1Offset] != kRpnComm1Ethernet) {
         report.Warning(
             ": If the target model is a 7740VORiz with Ethernet Port, the Comm 1 Port Settings "
@@ -317,7 +314,7 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
                                         const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Vtr;
     CheckReport report(context);
-    CheckFormatVersion(report, image, kVtrFormatVersion);
+    CheckFormatVersion(report, image, FormatVersion(Family::Vtr));
 
     const auto channelCount = AmuCount(DecodeVtrUnitData(image).amu);
     if (!channelCount) report.Error(": AMU configuration is not valid.");
@@ -383,7 +380,7 @@ ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
                                          const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Vtr2;
     CheckReport report(context);
-    CheckFormatVersion(report, image, kVtr2FormatVersion);
+    CheckFormatVersion(report, image, FormatVersion(Family::Vtr2));
 
     // The channels with a switch pack installed; assigned virtual channels do not count
     // here, only for the FYA rules.

@@ -16,17 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "link/result_codes.h"
 #include "reader_wire.h"
 
 namespace {
 
 // Result codes shared with the program.
-constexpr int32_t kOk = 0;
-constexpr int32_t kNoCommunications = 1;
-constexpr int32_t kConfigurationFailure = 3;
-constexpr int32_t kClosePortError = 8;
-constexpr int32_t kResponseInvalid = 9;
-constexpr int32_t kMemoryInsufficient = 14;
+constexpr int32_t kOk = corvane::kResultOk;
+constexpr int32_t kNoCommunications = corvane::kResultNoCommunications;
+constexpr int32_t kConfigurationFailure = corvane::kResultConfigurationFailure;
+constexpr int32_t kClosePortError = corvane::kResultClosePortError;
+constexpr int32_t kResponseInvalid = corvane::kResultResponseInvalid;
+constexpr int32_t kMemoryInsufficient = corvane::kResultMemoryInsufficient;
 
 // A reader that stays silent this long (between bytes, too) does not answer.
 constexpr int kIdleTimeoutMs = 1000;

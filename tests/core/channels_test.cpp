@@ -41,19 +41,5 @@ TEST(ChannelMask, HalvesOfAThirtyTwoChannelSet) {
     }
 }
 
-TEST(ChannelBits, LeastSignificantByteFirst) {
-    std::uint8_t set[4] = {};
-    SetChannelBit(set, 1, true);
-    SetChannelBit(set, 9, true);
-    SetChannelBit(set, 32, true);
-    EXPECT_EQ(set[0], 0x01);
-    EXPECT_EQ(set[1], 0x01);
-    EXPECT_EQ(set[3], 0x80);
-    EXPECT_TRUE(ChannelBit(set, 32));
-    EXPECT_FALSE(ChannelBit(set, 31));
-    SetChannelBit(set, 32, false);
-    EXPECT_EQ(set[3], 0x00);
-}
-
 }  // namespace
 }  // namespace corvane

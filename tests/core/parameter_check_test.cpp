@@ -43,7 +43,7 @@ KeyImage Blank(std::uint8_t formatVersion) {
 }
 
 void SetChannels(KeyImage& image, std::size_t first, std::initializer_list<int> channels) {
-    for (int n : channels) SetChannelBit(&image[first], n, true);
+    for (int n : channels) image[first + (n - 1) / 8] |= static_cast<std::uint8_t>(1u << ((n - 1) % 8));
 }
 
 // Vtr and Vtr2 permissive pair (a, b), a < b, in the packed triangle from offset 1.
