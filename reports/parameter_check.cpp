@@ -7,7 +7,6 @@
 #include "app/targets.h"
 #include "params/channels.h"
 #include "params/clearance.h"
-#include "params/current_sense.h"
 #include "params/field_check.h"
 #include "params/fya.h"
 #include "params/lack_of_signal.h"
@@ -27,6 +26,11 @@ constexpr std::size_t kRpnComm1Offset = 76;
 constexpr std::uint8_t kRpnComm1Ethernet = 16;
 constexpr int kRpnChannels = 18;
 constexpr int kVtrYellowChannels = 28;
+// A virtual source byte can name channels 29 to 31, so the Vtr yellow-disable and
+// current-sense enables are read here as whole 32-channel words (channels 17-32 from the
+// second pair of bytes), spare bits included, rather than through the 28-channel codecs.
+constexpr std::size_t kVtrYellowDisableFirst = 103;
+constexpr std::size_t kVtrCurrentSenseEnableFirst = 107;
 constexpr int kVtr2YellowChannels = 32;
 
 constexpr int kFirstVirtual = 29;
@@ -329,7 +333,7 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
     CheckPermissives(report, DecodePermissives(image, kFamily), seen);
 
     const ChannelSet lackOfSignal = DecodeLackOfSignal(image).enable;
-    const ChannelSet currentSense = DecodeVtrCurrentSense(image).enable;
+    const ChannelSet currentSense = ReadChannelSet(image, kVtrCurrentSenseEnableFirst, 4, 32);
     for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
         for (int c = 0; c < 3; ++c) {
             const int s = Source(virtuals, v, c).channel;
@@ -359,7 +363,7 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
     }
 
     const FieldCheck fieldCheck = DecodeFieldCheck(image, kFamily);
-    const ChannelSet yellowDisable = DecodeYellowDisable(image, kFamily).channels;
+    const ChannelSet yellowDisable = ReadChannelSet(image, kVtrYellowDisableFirst, 4, 32);
     for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
         for (int c = 0; c < 3; ++c) {
             CheckSourceFieldCheck(report, Source(virtuals, v, c), v, fieldCheck, yellowDisable);

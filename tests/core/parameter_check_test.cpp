@@ -43,7 +43,8 @@ KeyImage Blank(std::uint8_t formatVersion) {
 }
 
 void SetChannels(KeyImage& image, std::size_t first, std::initializer_list<int> channels) {
-    for (int n : channels) image[first + (n - 1) / 8] |= static_cast<std::uint8_t>(1u << ((n - 1) % 8));
+    for (int n : channels)
+        image[first + (n - 1) / 8] |= static_cast<std::uint8_t>(1u << ((n - 1) % 8));
 }
 
 // Vtr and Vtr2 permissive pair (a, b), a < b, in the packed triangle from offset 1.
@@ -307,6 +308,25 @@ TEST(ParameterCheckVtr, SourceRulesRunTogetherPerSourceByte) {
                   "Current Sense disabled.",
                   "ERROR: Channel 2 provides a source input to virtual channel 29 and must have "
                   "Lack of Signal disabled.",
+              }));
+}
+
+// A source byte may name channel 29 to 31; the yellow-disable and current-sense words of
+// channels 17-32 are read whole for it, spare bits included.
+TEST(ParameterCheckVtr, SourceAboveChannel28UsesTheWholeEnableWords) {
+    KeyImage image = Blank(1);
+    image[kVtrAmu] = 14;
+    SetVirtual(image, kVtrVirtual, 29, 1, kYellow | 30);
+    SetChannels(image, kYellowDisable, {30});
+    SetChannels(image, kVtrCurrentSense, {30});
+    const ParameterCheckResult r = CheckParametersVtr(image, Context(kVtrModel));
+    EXPECT_EQ(Findings(r.text),
+              (std::vector<std::string>{
+                  "ERROR: Virtual channel 29 uses a source input from unmonitored channel 30.",
+                  "ERROR: Channel 30 provides a source input to virtual channel 29 and must have "
+                  "Current Sense disabled.",
+                  "Warning: Channel 30-Yellow provides a source input to virtual channel 29 and "
+                  "has the source Yellow disabled.",
               }));
 }
 
