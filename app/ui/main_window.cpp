@@ -758,6 +758,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Every child window closes with its own question, newest first; one that stays open
+    // with its unsaved edits keeps the program running and asks no further window.
+    bool refused = false;
+    const QList<QWidget*> children = childWindows();
+    for (auto it = children.rbegin(); it != children.rend() && !refused; ++it) {
+        if (QMdiSubWindow* sub = frameOf(*it); sub && !sub->close()) refused = true;
+    }
+    if (refused) {
+        if (polling) tmrKeyPresent_->start();
+        event->ignore();
+        return;
+    }
     if (!isMinimized()) {
         const QRect g = geometry();
         auto twips = [this](int px) { return QString::number(PixelsToTwips(px, this)); };

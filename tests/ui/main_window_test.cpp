@@ -1,6 +1,7 @@
 // The main window: menus, toolbar, status bar, window commands, the window contract walk,
 // Data Key Format, the web-site command, Exit and the shared error dialog.
 #include <QAction>
+#include <QCloseEvent>
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
@@ -313,6 +314,11 @@ class MainWindowTest : public QObject {
                                               << "Data Key Buffer Format Version = "
                                                  "(0x01)\r\n\r\nCorvane Format Version = (0x20)"
                                               << int(MessageIcon::Critical);
+        // The leading zero goes only to values below ten.
+        QTest::newRow("0A image") << 40 << 0x0A
+                                  << "Data Key Buffer Format Version = (0xA)\r\n\r\nCorvane "
+                                     "Format Version = (0x01)"
+                                  << int(MessageIcon::Critical);
         QTest::newRow("rpn") << 7 << 0x81
                              << "Data Key Buffer Format Version = (0x81)\r\n\r\nCorvane Format "
                                 "Version = (0x81)"
@@ -389,6 +395,57 @@ class MainWindowTest : public QObject {
         shell.window->close();
         QVERIFY(exited);
         QVERIFY(settings_->contains(QStringLiteral("Settings/MainLeft")));
+    }
+
+    void exitClosesTheChildWindowsWithTheirQuestions() {
+        Shell shell(50);
+        // A form that asks before its unsaved edits are dropped, as the parameter forms do.
+        class Asking : public FakeForm {
+          public:
+            explicit Asking(Dialogs& dialogs)
+                : FakeForm(QStringLiteral("frmVtr2LOS"), true), dialogs_(dialogs) {}
+            void closeEvent(QCloseEvent* e) override {
+                if (dirty && !dialogs_.askYesNo(windowTitle(), QStringLiteral("Close LOS?"))) {
+                    e->ignore();
+                } else {
+                    e->accept();
+                }
+            }
+
+          private:
+            Dialogs& dialogs_;
+        };
+        OpenFakeForm(*shell.window, QStringLiteral("frmVtr2FYA"));
+        shell.window->showChildWindow(QStringLiteral("frmVtr2LOS"),
+                                      [&] { return new Asking(shell.dialogs); });
+        const std::uint8_t b[] = {1};
+        shell.state.saveFormBytes(5, b);
+        bool exited = false;
+        connect(shell.window.get(), &MainWindow::exiting, this, [&] { exited = true; });
+        shell.window->keyPresentTimer()->start();
+
+        // Yes to the program's question, No to the form's: nothing closes.
+        shell.dialogs.answer(DialogAnswer::Yes).answer(DialogAnswer::No);
+        shell.window->mnuFileExit_Click();
+        auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        QVERIFY(asked[0].text.endsWith(QStringLiteral("Exit Corvane?")));
+        QCOMPARE(asked[1].text, QStringLiteral("Close LOS?"));
+        QVERIFY(!exited);
+        QVERIFY(shell.window->isVisible());
+        QVERIFY(shell.window->keyPresentTimer()->isActive());
+        QTest::qWait(1);
+        QCOMPARE(shell.window->childWindows().size(), 2);
+        QVERIFY(!settings_->contains(QStringLiteral("Settings/MainLeft")));
+
+        // Yes to both: every window closes and the program ends.
+        shell.dialogs.clear();
+        shell.dialogs.answer(DialogAnswer::Yes).answer(DialogAnswer::Yes);
+        shell.window->close();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{2});
+        QVERIFY(exited);
+        QTest::qWait(1);
+        QVERIFY(shell.window->childWindows().isEmpty());
     }
 
     void newAsksWhenAnyChildWindowIsDirty() {
