@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -42,13 +43,7 @@ HexDumpWindow::HexDumpWindow(AppState& state, QWidget* parent) : QWidget(parent)
     close->setObjectName(QStringLiteral("cmdClose"));
     close->setDefault(true);
     connect(refresh, &QPushButton::clicked, this, &HexDumpWindow::RefreshForm);
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (QMdiSubWindow* sub = MainWindow::frameOf(this)) {
-            sub->close();
-        } else {
-            this->close();
-        }
-    });
+    connect(close, &QPushButton::clicked, this, &HexDumpWindow::cmdClose_Click);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -69,6 +64,24 @@ HexDumpWindow::HexDumpWindow(AppState& state, QWidget* parent) : QWidget(parent)
 
     connect(&state_, &AppState::imageChanged, this, &HexDumpWindow::RefreshForm);
     RefreshForm();
+}
+
+void HexDumpWindow::cmdClose_Click() {
+    if (QMdiSubWindow* sub = MainWindow::frameOf(this)) {
+        sub->close();
+    } else {
+        close();
+    }
+}
+
+void HexDumpWindow::keyPressEvent(QKeyEvent* event) {
+    // Close is the window's default button: Enter that no control used presses it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        cmdClose_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HexDumpWindow::RefreshForm() {

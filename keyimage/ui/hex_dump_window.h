@@ -5,6 +5,7 @@
 
 #include "app/ui/window_contract.h"
 
+class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -24,7 +25,12 @@ class HexDumpWindow : public QWidget, public WindowContract {
     // The text as the program builds it, CR LF line breaks included.
     const QString& dumpText() const { return text_; }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
+    void cmdClose_Click();
+
     AppState& state_;
     QString text_;
     QPlainTextEdit* txtKeyContents_;

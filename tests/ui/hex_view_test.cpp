@@ -116,6 +116,16 @@ class HexViewTest : public QObject {
                  QString::fromStdString(HexDumpText(other)).replace(QStringLiteral("\r\n"), "\n"));
     }
 
+    void enterPressesClose() {
+        Shell shell(50);
+        HexDumpWindow* dump = OpenDump(shell);
+        auto* box = dump->findChild<QPlainTextEdit*>(QStringLiteral("txtKeyContents"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::qWait(1);
+        QVERIFY(shell.window->childWindows().isEmpty());
+    }
+
     void menuBringsTheOpenViewForward() {
         Shell shell(50);
         HexDumpWindow* dump = OpenDump(shell);
