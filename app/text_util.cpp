@@ -1,6 +1,7 @@
 #include "app/text_util.h"
 
 #include <cmath>
+#include <limits>
 
 namespace corvane {
 
@@ -66,6 +67,9 @@ double LeadingNumber(std::string_view s) {
 
 std::int64_t RoundHalfEven(double v) {
     if (!std::isfinite(v)) return 0;
+    // A typed number too long for 64 bits stays at the nearest end instead of wrapping.
+    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(std::nearbyint(v));  // default rounding mode: to even
 }
 

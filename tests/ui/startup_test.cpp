@@ -81,6 +81,13 @@ class StartupTest : public QObject {
             << QStringList{"Corvane|Target Error\r\n\r\nPlease select a valid target model."} << 45
             << 57 << 32 << false << 0 << QStringList{"target/model=45", "target/type=57"}
             << "Target = VTR-24VDC";
+        QTest::newRow("messages in the order of the options")
+            << "/targ=vtr-999 /chma=30" << vtr2
+            << QStringList{"Corvane|Target Error\r\n\r\nPlease select a valid target model.",
+                           "Command Line Error|VTR-3316 Maximum Channel Count (ChMax=30) is not "
+                           "supported in this version."}
+            << 50 << 1 << 32 << false << 0 << QStringList{"target/ch_max=30", "target/model=50"}
+            << "Target = VTR-3316";
         QTest::newRow("chmax 28") << "/chmax=28" << vtr2 << QStringList() << 50 << 1 << 28 << false
                                   << 0 << QStringList{"target/ch_max=28"} << "Target = VTR-3316";
         QTest::newRow("chma 30 refused")
@@ -276,6 +283,38 @@ class StartupTest : public QObject {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
         QCOMPARE(settings_->value(QStringLiteral("target/model")), QString::number(model));
         QCOMPARE(settings_->value(QStringLiteral("target/type")), QString::number(type));
+    }
+
+    void targetDialogTextsAndPlace() {
+        Shell shell(50);
+        TargetDialog dialog(50, shell.window.get());
+        auto text = [&](const char* name) {
+            auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+            return label ? label->text() : QStringLiteral("no ") + QLatin1String(name);
+        };
+        QCOMPARE(text("lblText(0)"), QStringLiteral("The default target monitor type needs to be "
+                                                    "specified once following Corvane "
+                                                    "installation."));
+        QCOMPARE(text("Label2"), QStringLiteral("Target Monitor"));
+        QCOMPARE(text("Label1"), QStringLiteral("The target can also be supplied or changed in a "
+                                                "command line option using the format: "
+                                                "/target=model"));
+        QCOMPARE(text("Label4"), QStringLiteral("Changes to the Target Monitor setting will be "
+                                                "applied the next time that the Corvane program "
+                                                "is launched."));
+        QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("fraNotice"))
+                    ->isAncestorOf(dialog.findChild<QLabel*>(QStringLiteral("Label4"))));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        QCOMPARE(ok->text(), QStringLiteral("&Ok"));
+        QVERIFY(ok->isDefault());
+        QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("cmbTarget"))->isEditable());
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+
+        dialog.centreOver(shell.window.get());
+        const QWidget& w = *shell.window;
+        QCOMPARE(dialog.x(), w.x() + qRound((w.width() - dialog.width()) / 2.0));
+        QCOMPARE(dialog.y(), w.y() + qRound((w.height() - dialog.height()) / 2.0));
     }
 
     void targetFromTheMenuChangesOnlyTheSettings() {
