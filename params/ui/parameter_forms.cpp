@@ -17,6 +17,8 @@ namespace {
 
 using Factory = std::function<ParameterForm*(MainWindow&)>;
 
+constexpr int kSpecialFunctionsItem = 10;
+
 const FormInfo& Info(std::string_view name) {
     return *FindForm(name);
 }
@@ -122,7 +124,12 @@ void InstallParameterForms(MainWindow& main) {
     if (family == Family::None) return;
     for (int item = 0; item < MainWindow::kParameterItems; ++item) {
         const std::vector<std::string_view> names = ItemForms(family, item);
-        if (names.empty()) continue;
+        if (names.empty()) {
+            // "Special Functions" stays a usable item where the family has no such form: shown
+            // with the production option, it answers by doing nothing.
+            if (item == kSpecialFunctionsItem) main.setParameterOpener(item, [] {});
+            continue;
+        }
         bool all = true;
         for (std::string_view n : names) all = all && HasParameterForm(n);
         if (!all) continue;

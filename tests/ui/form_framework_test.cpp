@@ -40,6 +40,8 @@ class FormFrameworkTest : public QObject {
     void reopeningBringsForwardWithoutReload();
     void newBufferRefreshesOpenForms();
     void menuItemsOfMissingCategoriesStayDisabled();
+    void specialFunctionsWithoutAFormDoesNothing_data();
+    void specialFunctionsWithoutAFormDoesNothing();
     void focusFollowsMouseOnActiveForm();
     void keyFilterOfIdentificationBoxes();
     void enterPressesClose();
@@ -131,30 +133,46 @@ void FormFrameworkTest::openAllFormsCascades_data() {
     QTest::addColumn<int>("model");
     QTest::addColumn<QStringList>("order");
     QTest::addColumn<int>("downTwips");
-    QTest::newRow("Vtr") << 41 << QStringList{"frmVtrPermissives", "frmVtrUnitData"} << 300;
-    QTest::newRow("Vtr2") << 50
-                          << QStringList{"frmVtr2Permissives2", "frmVtr2Permissives1",
-                                         "frmVtr2UnitData"}
+    // The whole opening order of each family; forms this build does not have are skipped.
+    QTest::newRow("Vtr") << 41 << QStringList{"frmVtrFYA",           "frmVtrVirtual",
+                                              "frmVtrYellowDisable", "frmVtrFieldCheck",
+                                              "frmVtrClearance",     "frmVtrMultiple",
+                                              "frmVtrLOS",           "frmVtrPermissives",
+                                              "frmVtrUnitData"}
+                         << 300;
+    QTest::newRow("Vtr2") << 50 << QStringList{"frmVtr2FYA",           "frmVtr2Virtual",
+                                               "frmVtr2YellowDisable", "frmVtr2FieldCheck",
+                                               "frmVtr2CurrentSense",  "frmVtr2Clearance",
+                                               "frmVtr2Multiple",      "frmVtr2LOS",
+                                               "frmVtr2Permissives2",  "frmVtr2Permissives1",
+                                               "frmVtr2UnitData"}
                           << 300;
-    QTest::newRow("Rpn") << 8 << QStringList{"frmRpnPermissives", "frmRpnUnitData"} << 400;
+    QTest::newRow("Rpn") << 8 << QStringList{"frmRpnYellowDisable", "frmRpnClearance",
+                                             "frmRpnMultiple",      "frmRpnRedFail",
+                                             "frmRpnPermissives",   "frmRpnUnitData"}
+                         << 400;
 }
 
 void FormFrameworkTest::openAllFormsCascades() {
     QFETCH(int, model);
     QFETCH(QStringList, order);
     QFETCH(int, downTwips);
+    QStringList built;
+    for (const QString& name : order)
+        if (HasParameterForm(name.toStdString())) built << name;
     FormShell shell(model);
     shell.window->action(QStringLiteral("mnuParametersAll"))->trigger();
     const QList<QWidget*> children = shell.window->childWindows();
-    QCOMPARE(children.size(), order.size());
+    QCOMPARE(children.size(), built.size());
+    // The Rpn forms step 400 twips down and 300 right of the one before.
     const QPoint step(TwipsToPixels(300, shell.window.get()),
                       TwipsToPixels(downTwips, shell.window.get()));
-    for (int i = 0; i < order.size(); ++i) {
-        QCOMPARE(children[i]->objectName(), order[i]);
+    for (int i = 0; i < built.size(); ++i) {
+        QCOMPARE(children[i]->objectName(), built[i]);
         QCOMPARE(FramePos(children[i]), step * i);
     }
     // Unit data, opened last, is in front.
-    QCOMPARE(shell.window->activeChildWindow()->objectName(), order.last());
+    QCOMPARE(shell.window->activeChildWindow()->objectName(), built.last());
 }
 
 void FormFrameworkTest::placementBesideActiveChild() {
@@ -218,11 +236,31 @@ void FormFrameworkTest::menuItemsOfMissingCategoriesStayDisabled() {
             any = true;
             all = all && HasParameterForm(f.name);
         }
+        // "Special Functions" has no Vtr form; it is usable when shown (test below).
+        if (item == 10) continue;
         QCOMPARE(shell.window->action(QStringLiteral("mnuParameters(%1)").arg(item))->isEnabled(),
                  any && all);
     }
     shell.window->action(QStringLiteral("mnuParameters(0)"))->trigger();
     QVERIFY(shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")));
+}
+
+void FormFrameworkTest::specialFunctionsWithoutAFormDoesNothing_data() {
+    QTest::addColumn<int>("model");
+    QTest::newRow("Vtr") << 41;
+    QTest::newRow("Rpn") << 8;
+}
+
+void FormFrameworkTest::specialFunctionsWithoutAFormDoesNothing() {
+    QFETCH(int, model);
+    Shell shell(model, 1, /*specialFunctions=*/true);
+    InstallParameterForms(*shell.window);
+    QAction* item = shell.window->action(QStringLiteral("mnuParameters(10)"));
+    QCOMPARE(item->text(), QStringLiteral("Special Functions"));
+    QVERIFY(item->isVisible());
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QVERIFY(shell.window->childWindows().isEmpty());
 }
 
 void FormFrameworkTest::focusFollowsMouseOnActiveForm() {
