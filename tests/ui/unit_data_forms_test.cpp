@@ -2,6 +2,7 @@
 // their exact messages, the AMU interlocks and the family differences.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTest>
 
 #include "form_test_support.h"
@@ -17,11 +18,27 @@ std::vector<int> At(const KeyImage& image, std::size_t first, std::size_t count)
                             image.begin() + static_cast<long>(first + count));
 }
 
+// What a control shows: a button's or label's caption, a frame's title, a list's items joined
+// by "|".
+QString Shown(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+        return items.join(QLatin1Char('|'));
+    }
+    return QString();
+}
+
 }  // namespace
 
 class UnitDataFormsTest : public QObject {
     Q_OBJECT
   private slots:
+    void controlCaptions_data();
+    void controlCaptions();
     void vtrAddressesAndTextsReachTheKey();
     void dhcpClientAllowsBlankAddresses();
     void addressMessagesAndFocus_data();
@@ -40,6 +57,168 @@ class UnitDataFormsTest : public QObject {
     void rpnModelSevenDisables();
     void rpnDefaults();
 };
+
+void UnitDataFormsTest::controlCaptions_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("controls");  // object name, then what it shows
+    const QStringList ethernet = {"fraEthernet",
+                                  "Ethernet Port",
+                                  "chkEthernetLoadEnable",
+                                  "Load from Datakey",
+                                  "chkDHCPclient",
+                                  "DHCP Client",
+                                  "chkDHCPserver",
+                                  "DHCP Server",
+                                  "fraParams",
+                                  "Static Parameters",
+                                  "cmdSavetoBuffer",
+                                  "&Save Form to Data Key Buffer",
+                                  "cmdDefault",
+                                  "Set to &Default",
+                                  "cmdClose",
+                                  "&Close"};
+    const QString sixToSixteen =
+        " 6 seconds| 7 seconds| 8 seconds| 9 seconds|10 seconds|11 seconds|12 seconds|13 seconds|"
+        "14 seconds|15 seconds|16 seconds";
+    QTest::newRow("Vtr")
+        << 41 << "frmVtrUnitData"
+        << ethernet +
+               QStringList{"cmbMinFlash",     sixToSixteen,  "frmAmuEnable",    "AMU Configuration",
+                           "frmAMUConfig(0)", "Position #1", "frmAMUConfig(3)", "Position #4",
+                           "optAMU1(0)",      "  6 Ch",      "optAMU1(1)",      "14 Ch",
+                           "optAMU2(0)",      "None",        "optAMU3(2)",      "14 Ch",
+                           "optAMU4(1)",      "  6 Ch",      "chk12VEnable",    "Enable"};
+    QTest::newRow("Vtr2")
+        << 50 << "frmVtr2UnitData"
+        << ethernet +
+               QStringList{"cmbMinFlash",         sixToSixteen,
+                           "frmGroupEnable(0)",   "Output Group #1 - Channel Enable Configuration",
+                           "frmChannelEnable(1)", "Output Group #2 - Channel Enable Configuration",
+                           "fraSlot(0)",          "Slot 1",
+                           "fraSlot(15)",         "Slot 8",
+                           "chkChEnable(0)",      "Ch 1",
+                           "chkChEnable(31)",     "Ch 32",
+                           "fraOptions",          "Options",
+                           "chk12VEnable",        "+12VDC PS Monitor",
+                           "chkHDFU2Enable",      "HDFU #2 Enable",
+                           "chk48VEnable",        "+48VDC PS Monitor"};
+    QTest::newRow("Rpn") << 8 << "frmRpnUnitData"
+                         << ethernet + QStringList{"cmbMinFlash",
+                                                   "None|4 seconds|5 seconds|6 seconds|7 seconds|"
+                                                   "8 seconds|9 seconds|10 seconds|11 seconds|"
+                                                   "12 seconds|13 seconds|14 seconds|15 seconds|"
+                                                   "16 seconds",
+                                                   "fraComm",
+                                                   "Comm Port Settings",
+                                                   "fraComm1",
+                                                   "Comm 1",
+                                                   "fraComm2",
+                                                   "Comm 2",
+                                                   "cmbBaudRate(1)",
+                                                   "1200|2400|4800|9600",
+                                                   "cmbParity(2)",
+                                                   "None|Even|Odd",
+                                                   "chkDtrEnable(1)",
+                                                   "DTR Enable",
+                                                   "fraMinFlash",
+                                                   "Minimum Flash Interval",
+                                                   "fraOptions",
+                                                   "Monitor Options",
+                                                   "chkOption(0)",
+                                                   "1.0 Sec WDT Timing",
+                                                   "chkOption(1)",
+                                                   "WDT Clear on PU",
+                                                   "chkOption(2)",
+                                                   "Red Cable Fault Enable",
+                                                   "chkOption(3)",
+                                                   "Recurrent Pulse Disable",
+                                                   "chkOption(4)",
+                                                   "Special Funct #1 Invert",
+                                                   "chkOption(5)",
+                                                   "Red Fail Timing Short",
+                                                   "chkOption(6)",
+                                                   "Lumivex Thresholds",
+                                                   "chkOption(7)",
+                                                   "Dual Ind Timing Long",
+                                                   "chkOption(8)",
+                                                   "92 Vrms Brownout",
+                                                   "chkOption(9)",
+                                                   "MC Coil (EE) Invert",
+                                                   "chkOption(10)",
+                                                   "Config Change Fault",
+                                                   "fraFYA",
+                                                   "Flashing Yellow Arrow",
+                                                   "optFYA(0)",
+                                                   "Green Arrow Group 1,3,5,7 (FYA)",
+                                                   "optFYA(1)",
+                                                   "Green Arrow Group 9,10,11,12 (FYAC)",
+                                                   "optFYA(2)",
+                                                   "Green Arrow Group 1,3,5,7 (FYAC- ModeH)",
+                                                   "chkFYA(1)",
+                                                   "3-10",
+                                                   "chkFRDisable",
+                                                   "Flash Rate Fault Disable",
+                                                   "fraMonitorID",
+                                                   "Monitor ID",
+                                                   "lblBaudRate1",
+                                                   "Baud Rate",
+                                                   "lblParity1",
+                                                   "Parity",
+                                                   "lblFYAChannels",
+                                                   "FYA Channel Enables:",
+                                                   "lblIdNumber",
+                                                   "ID #",
+                                                   "lblName",
+                                                   "Name"};
+}
+
+// Names, captions and list contents of the controls, the window caption, and the frames of
+// the text boxes.
+void UnitDataFormsTest::controlCaptions() {
+    QFETCH(int, model);
+    QFETCH(QString, form);
+    QFETCH(QStringList, controls);
+    FormShell shell(model);
+    ParameterForm* f = shell.open(form.toLatin1().constData());
+    QCOMPARE(f->windowTitle(), QStringLiteral("Unit Data Parameters"));
+    for (int i = 0; i + 1 < controls.size(); i += 2) {
+        QWidget* w = Control<QWidget>(f, controls[i]);
+        QCOMPARE(Shown(w), controls[i + 1]);
+    }
+    const QStringList boxes = {"txtIP", "txtSubnet", "txtGateway", "txtHostName"};
+    const QStringList frames = {"IP Address", "Subnet Mask", "Default Gateway", "Host Name"};
+    for (int i = 0; i < boxes.size(); ++i) {
+        QLineEdit* box = Box(f, boxes[i]);
+        QCOMPARE(box->maxLength(), 15);
+        auto* frame = qobject_cast<QGroupBox*>(box->parentWidget());
+        QVERIFY(frame);
+        QCOMPARE(frame->title(), frames[i]);
+    }
+    QCOMPARE(Box(f, QStringLiteral("txtIP"))->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(Box(f, QStringLiteral("txtMonitorID"))->maxLength(), 40);
+    if (model == 8) {
+        QCOMPARE(Box(f, QStringLiteral("txtMonitorIDNum"))->maxLength(), 8);
+        QCOMPARE(Box(f, QStringLiteral("txtMonitorIDNum"))->alignment() & Qt::AlignRight,
+                 Qt::AlignRight);
+        QCOMPARE(Control<QWidget>(f, QStringLiteral("fraFYA"))->toolTip(),
+                 QStringLiteral("Program Flashing Yellow Arrow Operation"));
+        QCOMPARE(Button(f, QStringLiteral("optFYA(0)"))->toolTip(),
+                 QStringLiteral(
+                     "Standard Mode: Protected Green Arrows are monitored on channels 1,3,5,7."));
+        const QString compact = QStringLiteral(
+            "Compact Mode: Protected Green Arrows are monitored on channels 9, 10, 11, 12.");
+        QCOMPARE(Button(f, QStringLiteral("optFYA(1)"))->toolTip(), compact);
+        QCOMPARE(Button(f, QStringLiteral("optFYA(2)"))->toolTip(), compact);
+        QCOMPARE(Button(f, QStringLiteral("chkFYA(2)"))->toolTip(),
+                 QStringLiteral("Enable FYA on channel pair 5-11"));
+    } else {
+        QCOMPARE(Box(f, QStringLiteral("txtUserID"))->maxLength(), 40);
+        auto* frame = qobject_cast<QGroupBox*>(Box(f, QStringLiteral("txtUserID"))->parentWidget());
+        QVERIFY(frame);
+        QCOMPARE(frame->title(), QStringLiteral("User ID"));
+    }
+}
 
 void UnitDataFormsTest::vtrAddressesAndTextsReachTheKey() {
     FormShell shell(41);
@@ -443,6 +622,8 @@ void UnitDataFormsTest::rpnModelSevenDisables() {
     QVERIFY(!List(form, QStringLiteral("cmbBaudRate(1)"))->isEnabled());
     QVERIFY(!List(form, QStringLiteral("cmbParity(1)"))->isEnabled());
     QVERIFY(!Control<QGroupBox>(form, QStringLiteral("fraComm"))->isEnabled());
+    for (const char* name : {"fraComm1", "lblBaudRate1", "lblParity1", "chkDtrEnable(1)"})
+        QVERIFY(!Control<QWidget>(form, QString::fromLatin1(name))->isEnabled());
     QVERIFY(List(form, QStringLiteral("cmbMinFlash"))->isEnabled());
 
     FormShell alt(7, 20);
