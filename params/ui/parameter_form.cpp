@@ -119,9 +119,10 @@ void ParameterForm::closeEvent(QCloseEvent* event) {
 }
 
 void ParameterForm::keyPressEvent(QKeyEvent* event) {
-    // Close is the form's default button: Enter anywhere that does not use it presses it.
+    // Close is the form's default button: Enter anywhere that does not use it presses it, the
+    // number pad's Enter (which carries the keypad modifier) as well.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         cmdClose_Click();
         return;
     }

@@ -319,6 +319,11 @@ void FormFrameworkTest::enterPressesClose() {
     QCoreApplication::processEvents();
     QVERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")));
     QVERIFY(shell.window->findChildWindow(QStringLiteral("frmVtrPermissives")) == form);
+    // The Enter key of the number pad too.
+    QTest::keyClick(Box(shell.open("frmVtrUnitData"), QStringLiteral("txtIP")), Qt::Key_Enter,
+                    Qt::KeypadModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")));
 }
 
 void FormFrameworkTest::startUpPlugsTheFormsIn() {
