@@ -19,11 +19,8 @@ void WriteText(KeyImage& image, std::size_t first, const std::string& text) {
         image[first + i] = i < n ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
-// Upper case of a key byte taken as a Latin-1 character, as the host-name box upper-cases its
-// text: a-z and the accented small letters (not the division sign or y with diaeresis).
-char UpperKeyByte(std::uint8_t b) {
-    const bool small = (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7);
-    return static_cast<char>(small ? b - 32 : b);
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Addresses: first octet at the highest offset of the 4-byte field.
@@ -46,7 +43,7 @@ EthernetParams ReadEthernet(const KeyImage& image, std::size_t flags) {
     for (std::size_t i = 0; i < kHostNameSize; ++i) {
         const std::uint8_t b = image[flags + 13 + i];
         if (b == 0 || b == ' ') break;
-        e.hostName.push_back(UpperKeyByte(b));
+        e.hostName.push_back(UpperAscii(static_cast<char>(b)));
     }
     return e;
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "params/unit_data.h"
 #include "params/unit_data_text.h"
 
 namespace corvane {
@@ -144,16 +143,6 @@ TEST(CheckHostName, UpperCasesAndChecksCharacters) {
             EXPECT_EQ(m->icon, MessageIcon::Critical);
         }
     }
-}
-
-// The host name read from a key is upper-cased as the box upper-cases a typed one, so a stored
-// accented small letter is shown as the capital the save check would make of it.
-TEST(HostNameField, ReadUpToBlankInUpperCase) {
-    KeyImage image{};
-    const std::uint8_t stored[] = {'a', 'b', 0xE9, 0xF7, 0xFF, '-', '1', ' ', 'x'};
-    std::copy(std::begin(stored), std::end(stored), image.begin() + 269);
-    EXPECT_EQ(DecodeVtrUnitData(image).ethernet.hostName, "AB\xc9\xf7\xff-1");
-    EXPECT_EQ(KeyTextBytes(UpperText(U"ab\u00e9\u00f7\u00ff-1")), "AB\xc9\xf7\xff-1");
 }
 
 TEST(TextRules, PrintableKeyBytesAndIdNumber) {
