@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+
 #include "form_test_support.h"
 #include "params/ui/unit_data_forms.h"
 
@@ -45,6 +47,7 @@ class UnitDataFormsTest : public QObject {
     void addressMessagesAndFocus();
     void hostNameUpperCasedOrRefused();
     void amuInterlocksAndCombinations();
+    void saveChecksInOrder();
     void invalidStoredAmuIsReported();
     void vtr316HidesEthernet();
     void retypedAddressCountsAsChange();
@@ -414,6 +417,59 @@ void UnitDataFormsTest::amuInterlocksAndCombinations() {
     QCOMPARE(shell.dialogs.messages()[0].icon, MessageIcon::Critical);
     QCOMPARE(shell.state.KeyBuffer(), before);
     QVERIFY(!shell.state.BufferModified());
+}
+
+// Each save stops at the first failing check, in the order AMU, IP address, subnet mask,
+// gateway, host name; the identification boxes are trimmed only once every check has passed.
+void UnitDataFormsTest::saveChecksInOrder() {
+    FormShell shell(41);
+    ParameterForm* form = shell.open("frmVtrUnitData");
+    Button(form, QStringLiteral("optAMU1(0)"))->click();
+    Button(form, QStringLiteral("optAMU3(1)"))->click();  // 6, 0, 6, 0
+    Box(form, QStringLiteral("txtIP"))->setText(QStringLiteral("1.2.3"));
+    Box(form, QStringLiteral("txtSubnet"))->setText(QStringLiteral("x"));
+    Box(form, QStringLiteral("txtGateway"))->setText(QStringLiteral("1..2.3"));
+    Box(form, QStringLiteral("txtHostName"))->setText(QStringLiteral("a b"));
+    Box(form, QStringLiteral("txtMonitorID"))->setText(QStringLiteral("  cab 7  "));
+    struct Step {
+        const char* title;          // of the message this save shows
+        const char* start;          // how its text starts
+        const char* focus;          // the box that gets the focus, or nullptr
+        std::function<void()> fix;  // what makes that check pass
+    };
+    const Step steps[] = {
+        {"Corvane", "Invalid AMU Configuration\r\n", nullptr,
+         [&] { Button(form, QStringLiteral("optAMU3(0)"))->click(); }},
+        {"Ethernet Parameter Error", "IP address \"1.2.3\"", "txtIP",
+         [&] { Box(form, QStringLiteral("txtIP"))->setText(QStringLiteral("10.0.0.2")); }},
+        {"Ethernet Parameter Error", "Subnet Mask \"x\"", "txtSubnet",
+         [&] { Box(form, QStringLiteral("txtSubnet"))->setText(QStringLiteral("255.0.0.0")); }},
+        {"Ethernet Parameter Error", "Gateway Address \"1..2.3\"", "txtGateway",
+         [&] { Box(form, QStringLiteral("txtGateway"))->setText(QStringLiteral("10.0.0.1")); }},
+        {"Host Name Parameter Error", "Host Name \"A B\"", "txtHostName",
+         [&] { Box(form, QStringLiteral("txtHostName"))->setText(QStringLiteral("cab7")); }},
+    };
+    shell.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    std::size_t shown = 0;
+    for (const Step& step : steps) {
+        shell.dialogs.answer(DialogAnswer::Ok);
+        Save(form);
+        QCOMPARE(shell.dialogs.messages().size(), ++shown);
+        const auto m = shell.dialogs.messages().back();
+        QCOMPARE(m.title, QString::fromLatin1(step.title));
+        QVERIFY2(m.text.startsWith(QString::fromLatin1(step.start)), qPrintable(m.text));
+        if (step.focus) QCOMPARE(QApplication::focusWidget(), Box(form, step.focus));
+        QVERIFY(!shell.state.BufferModified());
+        QCOMPARE(Box(form, QStringLiteral("txtMonitorID"))->text(), QStringLiteral("  cab 7  "));
+        step.fix();
+    }
+    Save(form);
+    QCOMPARE(shell.dialogs.messages().size(), shown);
+    QVERIFY(shell.state.BufferModified());
+    QCOMPARE(Box(form, QStringLiteral("txtMonitorID"))->text(), QStringLiteral("cab 7"));
+    QCOMPARE(At(shell.state.KeyBuffer(), 257, 4), (std::vector<int>{2, 0, 0, 10}));
+    QCOMPARE(At(shell.state.KeyBuffer(), 269, 5), (std::vector<int>{'C', 'A', 'B', '7', 0}));
 }
 
 void UnitDataFormsTest::invalidStoredAmuIsReported() {
