@@ -476,27 +476,32 @@ void UnitDataFormsTest::invalidStoredAmuIsReported() {
     FormShell shell(41);
     KeyImage image = shell.state.KeyBuffer();
     image[172] = 0;
+    image[173] = 14;
+    image[174] = 7;
     image[175] = 9;
     shell.load(image);
-    shell.dialogs.answer(DialogAnswer::Ok).answer(DialogAnswer::Ok);
+    for (int i = 0; i < 4; ++i) shell.dialogs.answer(DialogAnswer::Ok);
     ParameterForm* form = shell.open("frmVtrUnitData");
     const auto messages = shell.dialogs.messages();
-    QCOMPARE(messages.size(), std::size_t{2});
-    QCOMPARE(messages[0].text,
-             QStringLiteral("Invalid AMU Configuration for Assembly #1\r\nDefault "
-                            "value of 14 will be used"));
-    QCOMPARE(messages[1].text,
-             QStringLiteral("Invalid AMU Configuration for Assembly #4\r\nDefault "
-                            "value of 0 will be used"));
-    QCOMPARE(messages[0].icon, MessageIcon::Critical);
+    // One message per position, in order #1 to #4, titled with the program's name.
+    QCOMPARE(messages.size(), std::size_t{4});
+    for (int p = 0; p < 4; ++p) {
+        QCOMPARE(messages[p].text, QStringLiteral("Invalid AMU Configuration for Assembly #%1\r\n"
+                                                  "Default value of %2 will be used")
+                                       .arg(p + 1)
+                                       .arg(p == 0 ? 14 : 0));
+        QCOMPARE(messages[p].title, QStringLiteral("Corvane"));
+        QCOMPARE(messages[p].icon, MessageIcon::Critical);
+    }
+    for (const char* name : {"optAMU2(0)", "optAMU3(0)"})
+        QVERIFY(Button(form, QString::fromLatin1(name))->isChecked());
     QVERIFY(Button(form, QStringLiteral("optAMU1(1)"))->isChecked());
     QVERIFY(Button(form, QStringLiteral("optAMU4(0)"))->isChecked());
     // The held bytes keep the stored values: the form is changed until saved.
     QVERIFY(form->FormDirty());
     Save(form);
     QVERIFY(!form->FormDirty());
-    QCOMPARE(shell.state.KeyBuffer()[172], 14);
-    QCOMPARE(shell.state.KeyBuffer()[175], 0);
+    QCOMPARE(At(shell.state.KeyBuffer(), 172, 4), (std::vector<int>{14, 0, 0, 0}));
 }
 
 void UnitDataFormsTest::vtr316HidesEthernet() {
