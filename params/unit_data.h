@@ -84,6 +84,9 @@ struct RpnFya {
 std::uint8_t EncodeRpnFya(const RpnFya& fya);
 RpnFya DecodeRpnFya(std::uint8_t b);
 
+// The largest Rpn ID number that reads back as itself (highest byte 5).
+inline constexpr std::uint32_t kLargestIdNumber = 0x05FFFFFF;
+
 // Rpn unit data: offsets 73 to 150.
 struct RpnUnitData {
     std::uint8_t minFlash = 6;  // 0 = none, else seconds, as stored

@@ -205,6 +205,10 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent* event) {
         box.selStart = static_cast<int>(ToU32(text().left(cursorPosition())).size());
     }
     const TextBoxState after = FilterKey(box, key, filter_, maxLength());
+    if (filter_ == TextFilter::Digits && IdNumberValue(after.text) > maxValue_) {
+        event->accept();
+        return;
+    }
     if (after != box) {
         setText(FromU32(after.text));
         setCursorPosition(static_cast<int>(FromU32(after.text.substr(0, after.selStart)).size()));

@@ -119,12 +119,15 @@ class FilteredLineEdit : public QLineEdit {
     Q_OBJECT
   public:
     FilteredLineEdit(TextFilter filter, QWidget* parent = nullptr);
+    // Digit filter only: a key that would make the number larger than this is discarded.
+    void setMaxValue(std::uint32_t value) { maxValue_ = value; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     TextFilter filter_;
+    std::uint32_t maxValue_ = UINT32_MAX;
 };
 
 // Object name of element `index` of a control array: "chkCh(375)".

@@ -635,6 +635,9 @@ RpnUnitDataForm::RpnUnitDataForm(MainWindow& main)
     auto* nameLabel = new QLabel(QStringLiteral("Name"), fraMonitorID);
     nameLabel->setObjectName(QStringLiteral("lblName"));
     txtMonitorIDNum_ = identityBox(QStringLiteral("txtMonitorIDNum"), 8, TextFilter::Digits);
+    // Eight digits always fit; a box widened for a stored nine-digit number must not take a
+    // number the key would read back as 0.
+    static_cast<FilteredLineEdit*>(txtMonitorIDNum_)->setMaxValue(kLargestIdNumber);
     txtMonitorIDNum_->setAlignment(Qt::AlignRight);
     txtMonitorIDNum_->setFixedWidth(
         txtMonitorIDNum_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);

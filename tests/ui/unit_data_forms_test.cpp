@@ -648,6 +648,16 @@ void UnitDataFormsTest::rpnIdNumber() {
     QCOMPARE(id->text(), QStringLiteral("100000000"));
     Save(form);
     QCOMPARE(At(shell.state.KeyBuffer(), 78, 4), (std::vector<int>{0x00, 0xE1, 0xF5, 0x05}));
+    // Typing in the widened box stops at the largest number the key reads back.
+    id->setText(QStringLiteral("10066329"));
+    id->end(false);
+    QTest::keyClick(id, Qt::Key_6);
+    QCOMPARE(id->text(), QStringLiteral("10066329"));
+    QTest::keyClick(id, Qt::Key_5);
+    QCOMPARE(id->text(), QStringLiteral("100663295"));
+    Save(form);
+    form->RefreshForm();
+    QCOMPARE(id->text(), QStringLiteral("100663295"));
 }
 
 void UnitDataFormsTest::rpnMinimumFlashReadBack() {
