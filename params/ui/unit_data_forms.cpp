@@ -166,6 +166,23 @@ QLineEdit* UnitDataForm::identityBox(const QString& name, int maxLength, TextFil
     return box;
 }
 
+void UnitDataForm::finishVtrLayout(QVBoxLayout* root, QHBoxLayout* top, QVBoxLayout* left,
+                                   QLineEdit*& txtMonitorID, QLineEdit*& txtUserID) {
+    txtMonitorID = identityBox(QStringLiteral("txtMonitorID"), 40, TextFilter::Text);
+    txtUserID = identityBox(QStringLiteral("txtUserID"), 40, TextFilter::Text);
+    left->addWidget(
+        Around(this, QStringLiteral("fraMonitorID"), QStringLiteral("Monitor ID"), txtMonitorID));
+    left->addWidget(
+        Around(this, QStringLiteral("fraUserID"), QStringLiteral("User ID"), txtUserID));
+    left->addStretch();
+    top->addLayout(left);
+
+    eth_.build(this);
+    top->addWidget(eth_.fraEthernet);
+    root->addLayout(top);
+    addButtons(root);
+}
+
 bool UnitDataForm::validateEthernet() {
     const bool dhcp = eth_.chkDHCPclient->isChecked();
     struct Address {
@@ -243,19 +260,7 @@ VtrUnitDataForm::VtrUnitDataForm(MainWindow& main)
         connect(b, &QRadioButton::clicked, this, [this] { optAMU3_Click(); });
     left->addWidget(amu);
 
-    txtMonitorID_ = identityBox(QStringLiteral("txtMonitorID"), 40, TextFilter::Text);
-    txtUserID_ = identityBox(QStringLiteral("txtUserID"), 40, TextFilter::Text);
-    left->addWidget(
-        Around(this, QStringLiteral("fraMonitorID"), QStringLiteral("Monitor ID"), txtMonitorID_));
-    left->addWidget(
-        Around(this, QStringLiteral("fraUserID"), QStringLiteral("User ID"), txtUserID_));
-    left->addStretch();
-    top->addLayout(left);
-
-    eth_.build(this);
-    top->addWidget(eth_.fraEthernet);
-    root->addLayout(top);
-    addButtons(root);
+    finishVtrLayout(root, top, left, txtMonitorID_, txtUserID_);
 }
 
 void VtrUnitDataForm::applyCaptions() {
@@ -423,19 +428,7 @@ Vtr2UnitDataForm::Vtr2UnitDataForm(MainWindow& main)
     middle->addStretch();
     left->addLayout(middle);
 
-    txtMonitorID_ = identityBox(QStringLiteral("txtMonitorID"), 40, TextFilter::Text);
-    txtUserID_ = identityBox(QStringLiteral("txtUserID"), 40, TextFilter::Text);
-    left->addWidget(
-        Around(this, QStringLiteral("fraMonitorID"), QStringLiteral("Monitor ID"), txtMonitorID_));
-    left->addWidget(
-        Around(this, QStringLiteral("fraUserID"), QStringLiteral("User ID"), txtUserID_));
-    left->addStretch();
-    top->addLayout(left);
-
-    eth_.build(this);
-    top->addWidget(eth_.fraEthernet);
-    root->addLayout(top);
-    addButtons(root);
+    finishVtrLayout(root, top, left, txtMonitorID_, txtUserID_);
 }
 
 int Vtr2UnitDataForm::channelCount() const {

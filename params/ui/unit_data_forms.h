@@ -10,6 +10,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace corvane {
@@ -45,6 +46,10 @@ class UnitDataForm : public ParameterForm {
     bool validateEthernet();
     QGroupBox* frame(const QString& name, const QString& title);
     QLineEdit* identityBox(const QString& name, int maxLength, TextFilter filter);
+    // The Vtr and Vtr2 forms end alike: monitor and user ID under the left column, the
+    // Ethernet section on the right, the buttons below.
+    void finishVtrLayout(QVBoxLayout* root, QHBoxLayout* top, QVBoxLayout* left,
+                         QLineEdit*& txtMonitorID, QLineEdit*& txtUserID);
 
     EthernetControls eth_;
     QComboBox* cmbMinFlash_ = nullptr;
