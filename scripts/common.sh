@@ -37,8 +37,21 @@ build_corvane() {
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
+  mkdir -p "$CORVANE_BUILD"
+  local log="$CORVANE_BUILD/last-build.log"
+  : >"$log"
+  # Quiet unless something goes wrong: the whole output stays in the log.
   if [ ! -f "$CORVANE_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+    echo "Configuring and building Corvane in $CORVANE_BUILD ..."
+    if ! cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "${launcher[@]}" >>"$log" 2>&1; then
+      cat "$log" >&2
+      exit 1
+    fi
   fi
-  cmake --build "$CORVANE_BUILD" --parallel "$(nproc)" -- --no-print-directory -s
+  if ! cmake --build "$CORVANE_BUILD" --parallel "$(nproc)" >>"$log" 2>&1; then
+    grep -E "error|Error" "$log" | head -n 40 >&2
+    echo "Build failed; the whole output is in $log" >&2
+    exit 1
+  fi
 }
