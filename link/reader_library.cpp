@@ -119,17 +119,19 @@ void ReaderDevice::close() {
 }
 
 std::int32_t ReaderDevice::isKeyInserted() {
-    if (handle_ == 0) return kResultNoCommunications;
-    return RunBesideEventLoop([&] { return library_.DkIsKeyInserted(handle_); });
+    // The worker gets its own copy: a handler run during the wait may close the reader.
+    const std::int32_t handle = handle_;
+    if (handle == 0) return kResultNoCommunications;
+    return RunBesideEventLoop([&] { return library_.DkIsKeyInserted(handle); });
 }
 
 std::int32_t ReaderDevice::readKey(KeyImage& image) {
     const std::int32_t presence = isKeyInserted();
     if (presence != kResultOk) return presence;
+    const std::int32_t handle = handle_;
     std::array<char, kKeySize> buffer{};
     const std::int32_t result = RunBesideEventLoop([&] {
-        return library_.DkReadSerial(handle_, buffer.data(), static_cast<std::int32_t>(kKeySize),
-                                     0);
+        return library_.DkReadSerial(handle, buffer.data(), static_cast<std::int32_t>(kKeySize), 0);
     });
     if (result == kResultOk) {
         for (std::size_t i = 0; i < kKeySize; ++i) image[i] = static_cast<std::uint8_t>(buffer[i]);
@@ -140,10 +142,11 @@ std::int32_t ReaderDevice::readKey(KeyImage& image) {
 std::int32_t ReaderDevice::writeKey(const KeyImage& image) {
     const std::int32_t presence = isKeyInserted();
     if (presence != kResultOk) return presence;
+    const std::int32_t handle = handle_;
     std::array<char, kKeySize> buffer{};
     for (std::size_t i = 0; i < kKeySize; ++i) buffer[i] = static_cast<char>(image[i]);
     return RunBesideEventLoop([&] {
-        return library_.DkWriteSerial(handle_, buffer.data(), static_cast<std::int32_t>(kKeySize),
+        return library_.DkWriteSerial(handle, buffer.data(), static_cast<std::int32_t>(kKeySize),
                                       0);
     });
 }

@@ -111,6 +111,15 @@ void ToolProtocol::onReadyRead() {
 }
 
 Bytes ToolProtocol::exchange(const Bytes& request, std::size_t responseLength) {
+    // The waits below run event handlers; one of them starting another operation must not put
+    // a second packet on the wire or discard the answer this exchange is waiting for. Such an
+    // operation gets no answer and sends nothing.
+    if (onWire_) return {};
+    onWire_ = true;
+    const struct WireRelease {
+        bool& flag;
+        ~WireRelease() { flag = false; }
+    } release{onWire_};
     int retriesLeft = 1;
     const auto expected = static_cast<qint64>(responseLength);
     while (true) {

@@ -62,7 +62,8 @@ class ToolProtocol : public QObject, public KeyDevice {
     // From the last accepted status response.
     std::uint8_t FirmwareVersion() const { return firmwareVersion_; }
     std::uint8_t FirmwareRevision() const { return firmwareRevision_; }
-    // True while an operation is on the wire; a second one must not start then.
+    // True while an operation runs. Another operation started meanwhile (from an event
+    // handler) sends nothing and fails: 1 from the presence poll and the transfers.
     bool busy() const { return depth_ > 0; }
 
   signals:
@@ -88,6 +89,7 @@ class ToolProtocol : public QObject, public KeyDevice {
     bool programmerConnected_ = false;
     bool txDone_ = false;
     bool lostPending_ = false;
+    bool onWire_ = false;  // an exchange is sending or waiting for its answer
     int depth_ = 0;
     std::uint8_t firmwareVersion_ = 0;
     std::uint8_t firmwareRevision_ = 0;

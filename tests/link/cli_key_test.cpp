@@ -66,6 +66,15 @@ TEST_P(CliKeyTest, WriteReadVerify) {
     run = RunCli(args({"verify", file("changed.key")}));
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "Data Key is different than the buffer\n");
+
+    // The file's check value is stale now: the write sets it before anything is sent, so the
+    // key reads back valid with the changed byte.
+    run = RunCli(
+        args({"write", file("changed.key"), "--target", "vtr3316", "--force", "--no-verify"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = RunCli(args({"read", "-o", back}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(back).substr(0, 510), changed.substr(0, 510));
 }
 
 TEST_P(CliKeyTest, FailedReadsWriteNoFile) {

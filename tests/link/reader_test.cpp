@@ -36,6 +36,22 @@ TEST(ReaderLibrary, LoadsFromTheProgramFolder) {
     EXPECT_EQ(handle, 0);
 }
 
+TEST(ReaderLibrary, PresenceIsAskedBeforeEachTransfer) {
+    test::SimProcess sim;
+    ASSERT_TRUE(sim.start({"--reader", "--verbose"}));
+    ReaderLibrary library;
+    ReaderDevice device(library);
+    ASSERT_EQ(device.open({1, sim.path()}), kResultOk);
+    KeyImage image{};
+    ASSERT_EQ(device.readKey(image), kResultOk);
+    ASSERT_EQ(device.writeKey(image), kResultOk);
+    QStringList requests;
+    for (const QString& line : sim.stop().split('\n', Qt::SkipEmptyParts)) {
+        requests << line.section(':', 0, 0);
+    }
+    EXPECT_EQ(requests, (QStringList{"hello #1", "status #1", "read #1", "status #2", "write #1"}));
+}
+
 struct ReaderCase {
     const char* name;
     QStringList args;

@@ -44,7 +44,11 @@ class ToolTest : public testing::Test {
 TEST_F(ToolTest, RequestBytesOnTheWire) {
     start({"--verbose"});
     KeyImage image{};
+    QElapsedTimer clock;
+    clock.start();
     ASSERT_EQ(tool_.Read_Key(image), kResultOk);
+    // The presence poll and 16 blocks, each after its own pause.
+    EXPECT_GE(clock.elapsed(), 17 * kFastTiming.packetPauseMs);
     const QString log = sim_.stop();
     EXPECT_TRUE(log.contains("status #1: 01 F1 E1")) << log.toStdString();
     EXPECT_TRUE(log.contains("read #1: 02 00 00 74 73")) << log.toStdString();
@@ -105,6 +109,11 @@ const FaultCase kFaultCases[] = {
     {"ReadBadCrcOnce", {"--bad-crc", "read:16"}, Op::Read, kResultOk},
     {"ReadBadCrcTwice", {"--bad-crc", "read:1", "--bad-crc", "read:2"}, Op::Read, 9},
     {"ReadJunkBeforeAnswer", {"--junk", "read:2:5"}, Op::Read, kResultOk},
+    // Left-over bytes are discarded before the next packet, so they spoil no later answer.
+    {"ReadJunkAfterAnswer", {"--junk-after", "read:1"}, Op::Read, kResultOk},
+    {"StatusJunkAfterPresence", {"--junk-after", "status:2:7"}, Op::Read, kResultOk},
+    // Each packet has its own resend: single faults in two blocks both recover.
+    {"ReadBadCrcInTwoBlocks", {"--bad-crc", "read:1", "--bad-crc", "read:10"}, Op::Read, kResultOk},
     {"ReadPresenceSilentTwice", {"--silent", "status:2", "--silent", "status:3"}, Op::Read, 1},
     {"ReadNoKey", {"--no-key"}, Op::Read, kResultKeyNotPresent},
     {"ReadCode2", {"--code", "read:0:2"}, Op::Read, kResultKeyNotPresent},
@@ -115,6 +124,7 @@ const FaultCase kFaultCases[] = {
     {"WriteSilentTwice", {"--silent", "write:16", "--silent", "write:17"}, Op::Write, 9},
     {"WriteBadCrcOnce", {"--bad-crc", "write:3"}, Op::Write, kResultOk},
     {"WriteBadCrcTwice", {"--bad-crc", "write:3", "--bad-crc", "write:4"}, Op::Write, 9},
+    {"WriteJunkAfterAnswer", {"--junk-after", "write:5"}, Op::Write, kResultOk},
     {"WriteNoKey", {"--no-key"}, Op::Write, kResultKeyNotPresent},
     {"WriteCode2", {"--code", "write:0:2"}, Op::Write, kResultKeyNotPresent},
     {"WriteCode3", {"--code", "write:9:3"}, Op::Write, kResultCommandWriteFailure},
@@ -161,10 +171,49 @@ TEST_F(ToolTest, WriteStopsAtTheFailingBlock) {
 }
 
 TEST_F(ToolTest, FirmwareBytesComeFromTheLastStatusAnswer) {
-    start({"--firmware-version", "0x21", "--firmware-revision", "0x05"});
+    // The open probe and two spoilt answers store nothing; the third poll's answer does.
+    start({"--firmware-version", "0x21", "--firmware-revision", "0x05", "--bad-crc", "status:2",
+           "--bad-crc", "status:3"});
+    EXPECT_EQ(tool_.FirmwareVersion(), 0);
+    EXPECT_EQ(tool_.ztxIsKeyInserted(), kResultNoCommunications);
+    EXPECT_EQ(tool_.FirmwareVersion(), 0);
+    EXPECT_EQ(tool_.FirmwareRevision(), 0);
     EXPECT_EQ(tool_.ztxIsKeyInserted(), kResultOk);
     EXPECT_EQ(tool_.FirmwareVersion(), 0x21);
     EXPECT_EQ(tool_.FirmwareRevision(), 0x05);
+}
+
+TEST_F(ToolTest, AnOperationStartedDuringAnotherSendsNothing) {
+    start({"--verbose"});
+    int fired = 0;
+    bool busyInside = false;
+    std::int32_t nestedPoll = -1, nestedRead = -1, nestedWrite = -1;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (fired++ > 0) return;
+        busyInside = tool_.busy();
+        nestedPoll = tool_.ztxIsKeyInserted();
+        KeyImage other = PatternImage(50);
+        nestedRead = tool_.Read_Key(other);
+        nestedWrite = tool_.Write_Key(other);
+    });
+    timer.start(30);
+    KeyImage image{};
+    ASSERT_EQ(tool_.Read_Key(image), kResultOk);
+    timer.stop();
+    EXPECT_EQ(image, stored_);
+    ASSERT_GT(fired, 0);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(nestedPoll, kResultNoCommunications);
+    EXPECT_EQ(nestedRead, kResultNoCommunications);
+    EXPECT_EQ(nestedWrite, kResultNoCommunications);
+    EXPECT_EQ(ReadImageFile(keyFile_), stored_);
+    // Afterwards the engine works as before.
+    EXPECT_EQ(tool_.ztxIsKeyInserted(), kResultOk);
+    const QString log = sim_.stop();
+    EXPECT_EQ(log.count("status #"), 3) << log.toStdString();
+    EXPECT_EQ(log.count("read #"), 16) << log.toStdString();
+    EXPECT_FALSE(log.contains("write #")) << log.toStdString();
 }
 
 TEST_F(ToolTest, UnplugBetweenBlocksEndsTheTransferAndReportsTheLoss) {

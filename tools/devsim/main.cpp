@@ -52,6 +52,7 @@ const char* kUsage =
     "  --silent KIND:N          give no answer to the N-th request of KIND\n"
     "  --bad-crc KIND:N         answer the N-th request of KIND with a wrong check value\n"
     "  --junk KIND:N[:COUNT]    send COUNT (default 3) junk bytes before that answer\n"
+    "  --junk-after KIND:N[:COUNT]  send COUNT (default 3) junk bytes after that answer\n"
     "  --unplug-at KIND:N       vanish like an unplugged USB device at that request\n"
     "  --code KIND:BLOCK:CODE   answer every request of KIND (read or write) for BLOCK with\n"
     "                           response CODE; the reader's whole-key result with BLOCK 0\n"
@@ -88,7 +89,7 @@ struct Options {
     bool timing = false;
     bool verbose = false;
     std::map<FaultKey, int> silent, badCrc, unplug;
-    std::map<FaultKey, int> junk;  // value: junk byte count
+    std::map<FaultKey, int> junk, junkAfter;  // value: junk byte count
     std::map<std::pair<Kind, int>, std::uint8_t> codes;
 };
 
@@ -179,6 +180,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!fault(options.unplug, false)) return false;
         } else if (a == "--junk") {
             if (!fault(options.junk, true)) return false;
+        } else if (a == "--junk-after") {
+            if (!fault(options.junkAfter, true)) return false;
         } else if (a == "--code") {
             std::string text;
             if (!next(text)) return false;
@@ -394,6 +397,9 @@ class Simulator {
         if (options_.badCrc.count(key)) answer.back() ^= 0x5A;
         if (const auto it = options_.junk.find(key); it != options_.junk.end()) {
             answer.insert(answer.begin(), static_cast<std::size_t>(it->second), 0xA5);
+        }
+        if (const auto it = options_.junkAfter.find(key); it != options_.junkAfter.end()) {
+            answer.insert(answer.end(), static_cast<std::size_t>(it->second), 0xA5);
         }
         auto due = Clock::now();
         if (options_.timing) {
