@@ -105,6 +105,8 @@ class KeySession {
         int usbPortNumber = 0;
         if (path.empty() && number) {
             path = PortPath(*number).toStdString();
+            // A number that is the tool's own port fails as an unplugged tool, not a wrong port.
+            usbPortNumber = GetUsbPort().portNumber;
         } else if (path.empty()) {
             const UsbPortLookup usb = GetUsbPort();
             if (!usb.found) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "link/result_codes.h"
 
 namespace corvane {
@@ -102,12 +104,22 @@ TEST(Packets, RequestParserForTheDeviceSide) {
 }
 
 TEST(Packets, RegErrorTexts) {
-    EXPECT_EQ(RegErrorText(0), "ERROR_NONE");
-    EXPECT_EQ(RegErrorText(2), "Corvane USB driver is not installed.");
-    EXPECT_EQ(RegErrorText(87), "USB ERROR_INVALID_PARAMETERS");
-    EXPECT_EQ(RegErrorText(259), "USB ERROR_NO_MORE_ITEMS");
-    EXPECT_EQ(RegErrorText(9), "USB Unknown error = 9");
-    EXPECT_EQ(RegErrorText(-1), "USB Unknown error = -1");
+    const std::pair<long, const char*> cases[] = {
+        {0, "ERROR_NONE"},
+        {1, "USB ERROR_BADDB"},
+        {2, "Corvane USB driver is not installed."},
+        {3, "USB ERROR_CANTOPEN"},
+        {4, "USB ERROR_CANTREAD"},
+        {5, "USB ERROR_CANTWRITE"},
+        {6, "USB ERROR_OUTOFMEMORY"},
+        {7, "USB ERROR_ARENA_TRASHED"},
+        {8, "USB ERROR_ACCESS_DENIED"},
+        {87, "USB ERROR_INVALID_PARAMETERS"},
+        {259, "USB ERROR_NO_MORE_ITEMS"},
+        {9, "USB Unknown error = 9"},
+        {-1, "USB Unknown error = -1"},
+    };
+    for (const auto& [number, text] : cases) EXPECT_EQ(RegErrorText(number), text) << number;
 }
 
 TEST(Packets, FirmwareTextsAsTheAboutBoxShowsThem) {
