@@ -161,8 +161,12 @@ int RunStatus(CliContext& context) {
         context.error(ReadErrorText(result));
         return kKeyTransferFailed;
     }
+    ToolProtocol* tool = session.tool();
+    // A tool that vanished during the poll answers "not present"; the script must not take
+    // that for a working programmer (the loss itself was reported above).
+    if (tool != nullptr && !tool->connected()) return kKeyTransferFailed;
     // As the About box shows them, on the tool path only.
-    if (ToolProtocol* tool = session.tool(); tool != nullptr && tool->connected()) {
+    if (tool != nullptr) {
         PrintLine(context,
                   "Programmer Firmware Version = " + FirmwareVersionText(tool->FirmwareVersion()));
         PrintLine(context, "Programmer Firmware Revision = " +

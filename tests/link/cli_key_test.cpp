@@ -185,6 +185,13 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Status = Data Key Present\n");
 
+    // The tool vanishing during the poll is a failure, whatever the poll's result says.
+    SimProcess lostInPoll;
+    ASSERT_TRUE(lostInPoll.start({"--unplug-at", "status:2"}));
+    run = RunCli({"status", "--device", lostInPoll.path(), "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("The USB cable is not connected"), std::string::npos) << run.err;
+
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),

@@ -217,7 +217,15 @@ TEST_F(ToolTest, AnOperationStartedDuringAnotherSendsNothing) {
 }
 
 TEST_F(ToolTest, UnplugBetweenBlocksEndsTheTransferAndReportsTheLoss) {
-    for (const char* at : {"read:4", "write:9"}) {
+    struct Case {
+        const char* at;
+        std::int32_t expected;
+    };
+    // Between blocks nobody answers any more: 1. A loss inside the presence poll that starts
+    // every transfer keeps the result the poll started with, "Data Key Not Present".
+    for (const auto& [at, expected] :
+         {Case{"read:4", kResultNoCommunications}, Case{"write:9", kResultNoCommunications},
+          Case{"status:2", kResultKeyNotPresent}}) {
         SimProcess sim;
         ASSERT_TRUE(sim.start({"--unplug-at", at}));
         ToolProtocol tool;
@@ -233,8 +241,8 @@ TEST_F(ToolTest, UnplugBetweenBlocksEndsTheTransferAndReportsTheLoss) {
         QElapsedTimer clock;
         clock.start();
         const std::int32_t result =
-            std::string(at).starts_with("read") ? tool.Read_Key(image) : tool.Write_Key(image);
-        EXPECT_NE(result, kResultOk) << at;
+            std::string(at).starts_with("write") ? tool.Write_Key(image) : tool.Read_Key(image);
+        EXPECT_EQ(result, expected) << at;
         EXPECT_LT(clock.elapsed(), 2000) << at;
         EXPECT_EQ(lost, 1) << at;
         EXPECT_FALSE(lostInsideTransfer) << at;
