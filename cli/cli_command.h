@@ -61,7 +61,7 @@ private:
 struct CliCommand {
     std::string_view name;
     std::string_view synopsis;  // arguments after the name, e.g. "FILE [--target VALUE]"
-    std::string_view summary;
+    std::string summary;  // owned: some summaries are put together at start-up
     std::vector<OptionSpec> options;
     std::size_t minPositional = 0;
     std::size_t maxPositional = 0;
@@ -77,11 +77,11 @@ struct KeyFileRead {
     std::optional<KeyImage> image;
     std::string error;  // why it could not be used
 };
-// A key file is used from its first 512 bytes; a shorter one is refused.
+// A key file is used from its first 512 bytes; a shorter one, or anything that is not a
+// regular file, is refused.
 KeyFileRead ReadKeyFile(const std::string& path);
-// Writes through a temporary file in the same folder that replaces the target only when
-// complete, so a failure never leaves a half-written file. Returns an error text or "".
-std::string WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+// A whole decimal number from min to max, digits only; nullopt for anything else.
+std::optional<long long> ParseWholeNumber(std::string_view text, long long min, long long max);
 // The --target option: nullopt and an error printed when it is not a value of the model table.
 std::optional<TargetId> TargetOption(CliContext& context);
 
