@@ -5,6 +5,7 @@
 #include "app/text_util.h"
 #include "cli/cli_command.h"
 #include "keyimage/defaults.h"
+#include "keyimage/file_io.h"
 #include "keyimage/hex_dump.h"
 
 namespace corvane::cli {
@@ -20,7 +21,7 @@ int RunNew(CliContext& context) {
     if (!target) return kExitUsage;
     const KeyImage image = MakeDefaultBuffer(target->model, target->type);
     if (const auto path = context.args().value("-o")) {
-        const std::string error = WriteFileAtomically(*path, image.data(), image.size());
+        const std::string error = WriteOutputFile(*path, image.data(), image.size());
         if (!error.empty()) {
             context.error(error);
             return 1;
