@@ -11,6 +11,7 @@
 #include "app/targets.h"
 #include "app/text_util.h"
 #include "cli/cli_command.h"
+#include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
 #include "link/packets.h"
@@ -33,10 +34,41 @@ constexpr int kKeyFileProblem = 5;
 
 const std::vector<OptionSpec> kDeviceOptions = {
     {"--device", "PATH", "the programmer's serial device (a simulator's terminal, too)"},
-    {"--port", "N", "port number N through the port mapping (settings port/pathN)"},
+    {"--port", "N", "port number N (1-32767) through the port mapping (settings port/pathN)"},
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
-    {"--open-delay", "MS", "wait after opening the tool's port (default 2000)"},
+    {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)"},
 };
+
+constexpr long long kMinPort = 1;
+constexpr long long kMaxPort = 32767;
+constexpr long long kMaxOpenDelayMs = 60000;
+
+// The device options are checked before anything is opened: a value that does not parse is a
+// usage error, never a port or a delay of 0.
+bool DeviceOptionsValid(CliContext& context) {
+    const ParsedArgs& args = context.args();
+    const auto port = args.value("--port");
+    const auto device = args.value("--device");
+    if (port && device) {
+        context.error("give either --device or --port, not both");
+        return false;
+    }
+    if (port && !ParseWholeNumber(*port, kMinPort, kMaxPort)) {
+        context.error("--port takes a port number from 1 to 32767, not '" + *port + "'");
+        return false;
+    }
+    if (device && device->empty()) {
+        context.error("--device needs the path of a serial device");
+        return false;
+    }
+    if (const auto delay = args.value("--open-delay")) {
+        if (!ParseWholeNumber(*delay, 0, kMaxOpenDelayMs)) {
+            context.error("--open-delay takes milliseconds from 0 to 60000, not '" + *delay + "'");
+            return false;
+        }
+    }
+    return true;
+}
 
 std::vector<OptionSpec> WithDeviceOptions(std::vector<OptionSpec> options) {
     options.insert(options.end(), kDeviceOptions.begin(), kDeviceOptions.end());
@@ -49,16 +81,12 @@ class KeySession {
     KeySession() : app_(argc_, argv_) {}
 
     // Opens the device the options name. Prints why on failure and returns the result code.
+    // The options have been checked by DeviceOptionsValid.
     std::int32_t open(CliContext& context) {
         const ParsedArgs& args = context.args();
         std::optional<int> number;
         if (const auto text = args.value("--port")) {
-            const double n = LeadingNumber(*text);
-            if (n < 1 || n > 32767) {
-                context.error("Port Number must be a valid number");
-                return kResultNoCommunications;
-            }
-            number = static_cast<int>(RoundHalfEven(n));
+            number = static_cast<int>(*ParseWholeNumber(*text, kMinPort, kMaxPort));
         }
         const std::string device = args.value("--device").value_or("");
         if (args.has("--dk")) return openReader(context, number, device);
@@ -92,21 +120,20 @@ class KeySession {
         auto tool = std::make_unique<ToolProtocol>();
         ToolProtocol::Timing timing;
         if (const auto delay = context.args().value("--open-delay")) {
-            timing.portOpenDelayMs = static_cast<int>(std::max(0.0, LeadingNumber(*delay)));
+            timing.portOpenDelayMs =
+                static_cast<int>(*ParseWholeNumber(*delay, 0, kMaxOpenDelayMs));
         }
         tool->setTiming(timing);
-        // The window program asks to reconnect here; a script only learns why it failed.
-        QObject::connect(tool.get(), &ToolProtocol::deviceLost, [&context] {
-            context.error(
-                "The USB cable is not connected to the Corvane Programming Tool. Please check "
-                "and reconnect the unit.");
-        });
         std::string path = device;
         int usbPortNumber = 0;
+        // Whether the port is the USB tool's own: only there does a lost device mean the
+        // tool's cable came out.
+        bool usbToolPort = false;
         if (path.empty() && number) {
             path = PortPath(*number).toStdString();
             // A number that is the tool's own port fails as an unplugged tool, not a wrong port.
             usbPortNumber = GetUsbPort().portNumber;
+            usbToolPort = *number == usbPortNumber;
         } else if (path.empty()) {
             const UsbPortLookup usb = GetUsbPort();
             if (!usb.found) {
@@ -122,6 +149,18 @@ class KeySession {
             usbPortNumber = usb.portNumber;
             number = usb.portNumber;
             path = usb.systemLocation.toStdString();
+            usbToolPort = true;
+        } else {
+            const UsbPortLookup usb = GetUsbPort();
+            usbToolPort = usb.found && usb.systemLocation.toStdString() == path;
+        }
+        if (usbToolPort) {
+            // The window program asks to reconnect here; a script only learns why it failed.
+            QObject::connect(tool.get(), &ToolProtocol::deviceLost, [&context] {
+                context.error(
+                    "The USB cable is not connected to the Corvane Programming Tool. Please "
+                    "check and reconnect the unit.");
+            });
         }
         const std::int32_t result = tool->open({number.value_or(0), path});
         if (result != kResultOk) {
@@ -153,18 +192,24 @@ void PrintLine(CliContext& context, std::string_view line) {
 }
 
 int RunStatus(CliContext& context) {
+    if (!DeviceOptionsValid(context)) return kExitUsage;
     KeySession session;
     std::int32_t result = session.open(context);
-    if (result == kResultOk) result = session.device().isKeyInserted();
+    if (result != kResultOk) return kKeyTransferFailed;  // the reason is printed
+    result = session.device().isKeyInserted();
     PrintLine(context, PresenceStatusText(result));
     if (result != kResultOk && result != kResultKeyNotPresent) {
-        context.error(ReadErrorText(result));
+        // Nothing was read: the code's own text says what went wrong.
+        context.error(std::string(Datakey_Error_decode(result)));
         return kKeyTransferFailed;
     }
     ToolProtocol* tool = session.tool();
     // A tool that vanished during the poll answers "not present"; the script must not take
-    // that for a working programmer (the loss itself was reported above).
-    if (tool != nullptr && !tool->connected()) return kKeyTransferFailed;
+    // that for a working programmer.
+    if (tool != nullptr && !tool->connected()) {
+        context.error(std::string(Datakey_Error_decode(kResultNoCommunications)));
+        return kKeyTransferFailed;
+    }
     // As the About box shows them, on the tool path only.
     if (tool != nullptr) {
         PrintLine(context,
@@ -181,6 +226,7 @@ int RunRead(CliContext& context) {
         context.error("read needs -o FILE");
         return kExitUsage;
     }
+    if (!DeviceOptionsValid(context)) return kExitUsage;
     std::optional<TargetId> target;
     if (context.args().value("--target")) {
         target = TargetOption(context);
@@ -196,7 +242,7 @@ int RunRead(CliContext& context) {
         context.error(outcome.message());
         return outcome.result != kResultOk ? kKeyTransferFailed : kKeyCheckValueInvalid;
     }
-    const std::string error = WriteFileAtomically(*output, image.data(), image.size());
+    const std::string error = WriteOutputFile(*output, image.data(), image.size());
     if (!error.empty()) {
         context.error(error);
         return kKeyFileProblem;
@@ -244,6 +290,7 @@ int RunWrite(CliContext& context) {
     }
     const auto target = TargetOption(context);
     if (!target) return kExitUsage;
+    if (!DeviceOptionsValid(context)) return kExitUsage;
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
@@ -278,6 +325,7 @@ int RunWrite(CliContext& context) {
 }
 
 int RunVerify(CliContext& context) {
+    if (!DeviceOptionsValid(context)) return kExitUsage;
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);

@@ -171,8 +171,11 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     run = RunCli({"read", "-o", config.filePath("out.key").toStdString(), "--device",
                   vanishing.path(), "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Data Key Read Error: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("The USB cable is not connected"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),
+              std::string::npos)
+        << run.err;
+    // The cable message belongs to the USB tool's own port; a device named by path is not it.
+    EXPECT_EQ(run.err.find("USB cable"), std::string::npos) << run.err;
     EXPECT_FALSE(QFileInfo::exists(config.filePath("out.key")));
 
     // The reader path takes the settings' path for a number, too.
@@ -190,12 +193,15 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     ASSERT_TRUE(lostInPoll.start({"--unplug-at", "status:2"}));
     run = RunCli({"status", "--device", lostInPoll.path(), "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("The USB cable is not connected"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "corvane-cli: No Communications with Programmer\n");
 
+    // A port that does not open: why, once, and no read error (nothing was read).
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),
-              std::string::npos);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "corvane-cli: Please select a valid COM port and try again.\n"
+              "corvane-cli: /nonexistent/ttyX: No such file or directory\n");
     unsetenv("XDG_CONFIG_HOME");
 }
 
