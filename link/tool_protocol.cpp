@@ -32,6 +32,9 @@ class ToolProtocol::OperationScope {
 };
 
 ToolProtocol::ToolProtocol(QObject* parent) : QObject(parent), port_(new QSerialPort(this)) {
+    // A device that floods the line must not grow memory: once this much waits unread, the
+    // port stops taking bytes from the driver until the exchange reads or discards them.
+    port_->setReadBufferSize(kReadBufferBytes);
     connect(port_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { onError(error); });
     connect(port_, &QSerialPort::bytesWritten, this, [this](qint64) { onBytesWritten(); });
@@ -58,6 +61,10 @@ bool ToolProtocol::openPort(const QString& path) {
         port_->clearError();
     }
     return !portOpenFailed_;
+}
+
+qint64 ToolProtocol::unreadInputBytes() const {
+    return port_->bytesAvailable();
 }
 
 bool ToolProtocol::isPortOpen() const {
@@ -107,6 +114,13 @@ void ToolProtocol::onBytesWritten() {
 }
 
 void ToolProtocol::onReadyRead() {
+    // Bytes nobody asked for (during the port-open delay, between operations) are dropped as
+    // they come; an exchange discards what is left before it sends anyway.
+    if (!onWire_) {
+        port_->clear(QSerialPort::Input);
+        port_->skip(port_->bytesAvailable());
+        return;
+    }
     WakeWaiters();
 }
 

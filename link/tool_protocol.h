@@ -26,6 +26,8 @@ class ToolProtocol : public QObject, public KeyDevice {
         int responseTimeoutMs = 1000;  // per attempt
         int portOpenDelayMs = 2000;    // between opening the port and the first probe
     };
+    // The most input the port keeps unread; an answer is at most a few dozen bytes.
+    static constexpr qint64 kReadBufferBytes = 4096;
 
     explicit ToolProtocol(QObject* parent = nullptr);
     ~ToolProtocol() override;
@@ -58,6 +60,9 @@ class ToolProtocol : public QObject, public KeyDevice {
     std::int16_t ztxIsKeyInserted();
     std::int32_t Read_Key(KeyImage& image);
     std::int32_t Write_Key(const KeyImage& image);
+
+    // Bytes received and not yet taken by an exchange (never more than kReadBufferBytes).
+    qint64 unreadInputBytes() const;
 
     // From the last accepted status response.
     std::uint8_t FirmwareVersion() const { return firmwareVersion_; }

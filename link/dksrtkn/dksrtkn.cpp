@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -53,7 +54,20 @@ Reader* ReaderOf(int32_t handle) {
     return reader.fd >= 0 ? &reader : nullptr;
 }
 
+// Milliseconds left until the deadline, at most `cap`; 0 once it has passed.
+int MsLeft(std::chrono::steady_clock::time_point deadline, int cap) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, cap));
+}
+
+// However slowly the bytes move, one request or one answer never takes longer than this. A
+// whole key at 9600 baud is about 0.55 s on the wire.
+constexpr int kTransferDeadlineMs = 3000;
+
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransferDeadlineMs);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -63,8 +77,10 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
+            const int wait = MsLeft(deadline, kIdleTimeoutMs);
             pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, kIdleTimeoutMs) <= 0 || (p.revents & (POLLERR | POLLHUP))) return false;
+            if (wait == 0 || poll(&p, 1, wait) <= 0 || (p.revents & (POLLERR | POLLHUP)))
+                return false;
             continue;
         }
         return false;
@@ -74,22 +90,47 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 enum class Receive { Frame, Timeout, Lost };
 
-// Receives one response frame; bytes before the sync byte are skipped.
+// The longest frame a reader sends: a whole key and its header and check value. A header that
+// claims more is noise, not a frame.
+constexpr std::size_t kMaxResponseFrame =
+    dkwire::kResponseHeader + dkwire::kKeyBytes + dkwire::kCrcBytes;
+
+// Receives one response frame; bytes before the sync byte are skipped. Gives up after the
+// idle time-out without a byte, or at the overall deadline however busy the line is, so a
+// babbling device cannot hold the library's lock for ever.
 Receive ReceiveFrame(int fd, std::vector<uint8_t>& frame) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransferDeadlineMs);
     frame.clear();
+    std::size_t start = 0;  // where the candidate frame begins in `frame`
     while (true) {
-        if (!frame.empty() && frame[0] != dkwire::kSync) {
-            frame.erase(frame.begin());
-            continue;
+        // Drop what cannot begin a frame: bytes before a sync byte, and a sync byte whose
+        // header claims a length no reader sends.
+        while (start < frame.size()) {
+            if (frame[start] != dkwire::kSync) {
+                ++start;
+                continue;
+            }
+            const std::size_t length = dkwire::FrameLength(frame.data() + start,
+                                                           frame.size() - start,
+                                                           dkwire::kResponseHeader);
+            if (length > kMaxResponseFrame) {
+                ++start;
+                continue;
+            }
+            if (length != 0 && frame.size() - start >= length) {
+                frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(start));
+                frame.resize(length);
+                return Receive::Frame;
+            }
+            break;
         }
-        const std::size_t length =
-            dkwire::FrameLength(frame.data(), frame.size(), dkwire::kResponseHeader);
-        if (length != 0 && frame.size() >= length) {
-            frame.resize(length);
-            return Receive::Frame;
-        }
+        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(start));
+        start = 0;
+        const int wait = MsLeft(deadline, kIdleTimeoutMs);
+        if (wait == 0) return Receive::Timeout;
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, kIdleTimeoutMs);
+        const int ready = poll(&p, 1, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return Receive::Timeout;
         if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) return Receive::Lost;
