@@ -2,23 +2,25 @@
 // --reader, like the serial key reader. For tests, demonstrations and training without a tool.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
 #include "link/packets.h"
 #include "reader_wire.h"
@@ -105,13 +107,18 @@ std::vector<std::string> Split(const std::string& text) {
     return parts;
 }
 
-bool ParseNumber(const std::string& text, long& value) {
-    if (text.empty()) return false;
+// Decimal, or hexadecimal with 0x; anything else, or a value outside min..max, is refused.
+bool ParseNumber(const std::string& text, long& value, long min, long max) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtol(text.c_str(), &end, 0);
-    return errno == 0 && end != nullptr && *end == '\0';
+    return errno == 0 && end != nullptr && *end == '\0' && value >= min && value <= max;
 }
+
+// Request numbers and junk counts: generous for any test, small enough to stay harmless.
+constexpr long kMaxRequestNumber = 1000000;
+constexpr long kMaxJunkBytes = 4096;
 
 bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -127,7 +134,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         auto byteValue = [&](std::uint8_t& out) {
             std::string text;
             long v = 0;
-            if (!next(text) || !ParseNumber(text, v) || v < 0 || v > 255) {
+            if (!next(text) || !ParseNumber(text, v, 0, 255)) {
                 std::cerr << "corvane-devsim: " << a << " takes a byte value\n";
                 return false;
             }
@@ -141,8 +148,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             long n = 0, count = 3;
             const auto kind = parts.empty() ? std::nullopt : KindOf(parts[0]);
             if (!kind || parts.size() < 2 || parts.size() > (withCount ? 3u : 2u) ||
-                !ParseNumber(parts[1], n) || n < 1 ||
-                (parts.size() == 3 && (!ParseNumber(parts[2], count) || count < 1))) {
+                !ParseNumber(parts[1], n, 1, kMaxRequestNumber) ||
+                (parts.size() == 3 && !ParseNumber(parts[2], count, 1, kMaxJunkBytes))) {
                 std::cerr << "corvane-devsim: bad value '" << text << "' for " << a << '\n';
                 return false;
             }
@@ -189,8 +196,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             long block = 0, code = 0;
             const auto kind = parts.empty() ? std::nullopt : KindOf(parts[0]);
             if (!kind || (*kind != Kind::Read && *kind != Kind::Write) || parts.size() != 3 ||
-                !ParseNumber(parts[1], block) || !ParseNumber(parts[2], code) || code < 0 ||
-                code > 255) {
+                !ParseNumber(parts[1], block, 0, 255) || !ParseNumber(parts[2], code, 0, 255)) {
                 std::cerr << "corvane-devsim: bad value '" << text << "' for --code\n";
                 return false;
             }
@@ -212,18 +218,19 @@ class Simulator {
 
     bool loadKey() {
         if (options_.keyFile.empty()) return true;
-        std::ifstream in(options_.keyFile, std::ios::binary);
-        if (in) {
-            in.read(reinterpret_cast<char*>(key_.data()),
-                    static_cast<std::streamsize>(key_.size()));
-            if (in.gcount() != static_cast<std::streamsize>(key_.size())) {
-                std::cerr << "corvane-devsim: " << options_.keyFile
-                          << " holds less than 512 bytes\n";
-                return false;
-            }
-            return true;
+        struct stat st {};
+        if (stat(options_.keyFile.c_str(), &st) != 0 && errno == ENOENT) return saveKey();
+        const corvane::FileRead file = corvane::ReadRegularFile(options_.keyFile, key_.size());
+        if (!file.error.empty()) {
+            std::cerr << "corvane-devsim: " << file.error << '\n';
+            return false;
         }
-        return saveKey();
+        if (file.bytes.size() != key_.size()) {
+            std::cerr << "corvane-devsim: " << options_.keyFile << " holds less than 512 bytes\n";
+            return false;
+        }
+        std::copy(file.bytes.begin(), file.bytes.end(), key_.begin());
+        return true;
     }
 
     bool openTerminal() {
@@ -262,6 +269,17 @@ class Simulator {
     const std::string& path() const { return slavePath_; }
 
     int run() {
+        try {
+            return serve();
+        } catch (const std::exception& e) {
+            // Never leave the link behind pointing at a terminal that is gone.
+            cleanup();
+            std::cerr << "corvane-devsim: " << e.what() << '\n';
+            return 1;
+        }
+    }
+
+    int serve() {
         bool stdinOpen = true;
         std::string control;
         while (!gStop && !quit_) {
@@ -295,6 +313,8 @@ class Simulator {
                         command(control.substr(0, newline));
                         control.erase(0, newline + 1);
                     }
+                    // A line longer than any command is no command.
+                    if (control.size() > 256) control.clear();
                 }
             }
             if (master_ >= 0 && (fds[1].revents & POLLIN)) receive();
@@ -349,12 +369,13 @@ class Simulator {
         if (!options_.link.empty()) unlink(options_.link.c_str());
     }
 
+    // Replaces the key file as a whole, so a simulator stopped at any moment leaves either the
+    // old key or the new one, never a short file.
     bool saveKey() {
         if (options_.keyFile.empty()) return true;
-        std::ofstream out(options_.keyFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(key_.data()),
-                  static_cast<std::streamsize>(key_.size()));
-        return static_cast<bool>(out);
+        const std::string error = corvane::WriteOutputFile(options_.keyFile, key_.data(), key_.size());
+        if (!error.empty()) std::cerr << "corvane-devsim: " << error << '\n';
+        return error.empty();
     }
 
     void receive() {
