@@ -32,6 +32,8 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Configures (once) and builds CORVANE_BUILD; arguments are extra cmake options for the
+# first configuration.
 build_corvane() {
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
@@ -44,7 +46,7 @@ build_corvane() {
   if [ ! -f "$CORVANE_BUILD/CMakeCache.txt" ]; then
     echo "Configuring and building Corvane in $CORVANE_BUILD ..."
     if ! cmake -S "$CORVANE_ROOT" -B "$CORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "${launcher[@]}" >>"$log" 2>&1; then
+        "${launcher[@]}" "$@" >>"$log" 2>&1; then
       cat "$log" >&2
       exit 1
     fi
