@@ -103,6 +103,10 @@ HelpWindow* MainWindow::helpWindow() const {
 }
 
 MainWindow::~MainWindow() {
+    // The children are destroyed after this body, and some of them signal while they go (the
+    // window area activates the next child as each one closes). No slot of this window may run
+    // then: its members are already gone.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     if (help_) delete help_.data();
 }
 

@@ -628,6 +628,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(PrintableText(QString()), QString());
     }
 
+    void destroyedWithChildWindowsOpen() {
+        // The window area activates the next child as each one goes; nothing of the main
+        // window may run by then (the sanitizer build catches any slot that still does).
+        Shell shell(50);
+        ShowHexDumpWindow(*shell.window);
+        OpenFakeForm(*shell.window, QStringLiteral("frmOne"));
+        OpenFakeForm(*shell.window, QStringLiteral("frmTwo"));
+        shell.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window.get()));
+        shell.window.reset();
+        QVERIFY(!shell.window);
+    }
+
   private:
     std::unique_ptr<IsolatedSettings> settings_;
 };
