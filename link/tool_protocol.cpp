@@ -203,6 +203,7 @@ std::int32_t ToolProtocol::Read_Key(KeyImage& image) {
         if (result != kResultOk) return result;
         std::copy(response.begin() + 4, response.begin() + 4 + kBlockSize,
                   image.begin() + static_cast<std::ptrdiff_t>(block * kBlockSize));
+        emit blockTransferred(block + 1, kBlockCount);
     }
     return kResultOk;
 }
@@ -217,6 +218,7 @@ std::int32_t ToolProtocol::Write_Key(const KeyImage& image) {
         if (response.empty()) return kResultResponseInvalid;
         const std::int32_t result = WriteResponseResult(response[1]);
         if (result != kResultOk) return result;
+        emit blockTransferred(block + 1, kBlockCount);
     }
     return kResultOk;
 }

@@ -72,6 +72,8 @@ class ToolProtocol : public QObject, public KeyDevice {
     bool busy() const { return depth_ > 0; }
 
   signals:
+    // A block of a key read or write went over the wire and was accepted (1 to kBlockCount).
+    void blockTransferred(int blocksDone, int blockCount);
     // The port failed the way a vanished USB device makes it fail. The port is closed and
     // the programmer no longer counts as connected. Emitted after the operation that ran
     // into it has returned, never from inside a wait.

@@ -161,4 +161,30 @@ QPixmap StatusPixmap(int size) {
     return pm;
 }
 
+QPixmap CheckMarkPixmap(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 140, 50), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(size * 0.15, size * 0.55), QPointF(size * 0.4, size * 0.8),
+                              QPointF(size * 0.85, size * 0.2)}));
+    return pm;
+}
+
+QPixmap ExclamationPixmap(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 90, 0), 1.5));
+    p.setBrush(QColor(250, 200, 30));
+    p.drawPolygon(QPolygonF({QPointF(size * 0.5, size * 0.05), QPointF(size * 0.95, size * 0.92),
+                             QPointF(size * 0.05, size * 0.92)}));
+    p.setPen(QPen(Qt::black, size / 10.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(size * 0.5, size * 0.35), QPointF(size * 0.5, size * 0.65));
+    p.drawPoint(QPointF(size * 0.5, size * 0.8));
+    return pm;
+}
+
 }  // namespace corvane

@@ -14,5 +14,8 @@ QIcon ToolbarIcon(const QString& key);
 QPixmap LogoPixmap(int size);
 // The small picture of status panel 1.
 QPixmap StatusPixmap(int size);
+// The outcome pictures of the port window: found, and not found or failed.
+QPixmap CheckMarkPixmap(int size);
+QPixmap ExclamationPixmap(int size);
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QTimer>
 
 #include "app/command_line.h"
 #include "app/targets.h"
@@ -15,6 +16,7 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
+#include "link/ui/key_link.h"
 #include "params/ui/parameter_forms.h"
 
 namespace corvane {
@@ -105,16 +107,31 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->setMaker(maker);
     window->prepare();
     InstallParameterForms(*window);
+    KeyLink* link = InstallKeyOperations(*window);
+    if (options.configureLink) options.configureLink(*link);
 
     // 7: first wait.
     splash.waitForTimer();
 
-    // 8-10: no programmer port is opened yet; the port number is kept for when it is.
+    // 8-10: the programmer's port, from the command line or the settings; 0 opens none.
+    link->GetUsbPort();
     if (!o.PortGiven) {
         o.PortNumber = static_cast<std::int16_t>(
             ReadNumberSetting(QStringLiteral("port"), QStringLiteral("portnum")).value_or(0));
     }
-    state.ProgrammerConnected = false;
+    link->setProgrammerConnected(false);
+    if (o.PortNumber != 0) {
+        int n = o.PortNumber;
+        const QRect s = splash.frameGeometry();
+        link->OpenPort(n, [s](const QSize& size) {
+            return QPoint(s.x() + (s.width() - size.width()) / 2, s.y() + s.height() / 2);
+        });
+        // Without its reader the program cannot work on keys at all: acknowledging that ends it.
+        if (!o.UseProgrammingTool && !state.ProgrammerConnected) {
+            splash.close();
+            return nullptr;
+        }
+    }
 
     // 11: second wait.
     splash.startTimer();
@@ -125,6 +142,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->showMaximized();
     splash.close();
     window->mnuFileNew_Click();
+    window->keyPresentTimer()->start();
     return window;
 }
 
@@ -139,6 +157,7 @@ int RunProgram(int argc, char** argv) {
     AppState state;
     DesktopDialogs dialogs;
     std::unique_ptr<MainWindow> window = RunStartup(CommandLineText(args), state, dialogs);
+    if (!window) return 1;
     dialogs.setParent(window.get());
     QObject::connect(window.get(), &MainWindow::exiting, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -10,6 +10,7 @@ namespace corvane {
 
 class AppState;
 class Dialogs;
+class KeyLink;
 class MainWindow;
 class TargetDialog;
 
@@ -21,6 +22,8 @@ struct StartupOptions {
     std::function<bool(TargetDialog&)> runTargetDialog;
     // Where the maker's details are read from; "" for maker.ini beside the program.
     QString makerFile;
+    // Adjusts the programmer link before the port is looked for (timing, a simulated tool).
+    std::function<void(KeyLink&)> configureLink;
 };
 
 // The program's arguments as one command-line text, the way the options are written:
@@ -28,7 +31,9 @@ struct StartupOptions {
 QString CommandLineText(const QStringList& arguments);
 
 // The start-up sequence up to the shown main window with a new image: command line,
-// settings, target dialog, splash, preparing the main window, New. Returns the main window.
+// settings, target dialog, splash, preparing the main window, the programmer's port, New.
+// Returns the main window, or nothing when the program is to end (the serial key reader was
+// asked for and none answered).
 std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& state,
                                        Dialogs& dialogs, const StartupOptions& options = {});
 

@@ -12,6 +12,7 @@
 #include "app/ui/target_dialog.h"
 #include "app/ui/wait.h"
 #include "keyimage/defaults.h"
+#include "link/ui/key_link.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -20,6 +21,7 @@ using namespace corvane::test;
 namespace {
 
 struct Started {
+    PortWindowAcknowledger portWindows;
     AppState state;
     ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
@@ -40,6 +42,7 @@ struct Started {
                               Qt::LeftButton);
             return dialog.confirmed();
         };
+        options.configureLink = [](KeyLink& link) { link.tool().setTiming({20, 300, 0}); };
         window = RunStartup(commandLine, state, dialogs, options);
     }
     ~Started() {

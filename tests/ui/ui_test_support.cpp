@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
 #include "app/ui/settings.h"
 #include "keyimage/ui/key_file_commands.h"
+#include "link/ui/open_port_window.h"
 
 namespace corvane::test {
 
@@ -86,5 +89,30 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     });
     timer->start();
 }
+
+PortWindowAcknowledger::PortWindowAcknowledger() {
+    auto* timer = new QTimer;
+    timer_.reset(timer);
+    QObject::connect(timer, &QTimer::timeout, [this] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<OpenPortWindow*>(w);
+            if (!form || !form->isVisible() || !form->awaitingAcknowledgement()) continue;
+            Seen s;
+            s.caption = form->windowTitle();
+            s.status = form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text();
+            auto* button = form->findChild<QPushButton*>(QStringLiteral("cmdExit"));
+            s.button = button->text();
+            s.checkMark = form->findChild<QLabel*>(QStringLiteral("picCheckMark"))->isVisible();
+            s.exclamation =
+                form->findChild<QLabel*>(QStringLiteral("picExclamation"))->isVisible();
+            s.geometry = form->frameGeometry();
+            seen << s;
+            button->click();
+        }
+    });
+    timer->start(5);
+}
+
+PortWindowAcknowledger::~PortWindowAcknowledger() = default;
 
 }  // namespace corvane::test

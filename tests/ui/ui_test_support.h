@@ -61,4 +61,26 @@ KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model = 0);
 // Drives the next modal dialog that opens: calls act on it once it is shown.
 void OnNextModal(std::function<void(QWidget*)> act);
 
+// Presses the button of every port window (frmOpenPort) once it shows its outcome, as a user
+// would, and keeps what each one showed.
+class PortWindowAcknowledger {
+  public:
+    struct Seen {
+        QString caption;
+        QString status;
+        QString button;
+        bool checkMark = false;
+        bool exclamation = false;
+        QRect geometry;
+    };
+    PortWindowAcknowledger();
+    ~PortWindowAcknowledger();
+    PortWindowAcknowledger(const PortWindowAcknowledger&) = delete;
+    PortWindowAcknowledger& operator=(const PortWindowAcknowledger&) = delete;
+    QList<Seen> seen;
+
+  private:
+    std::unique_ptr<QObject> timer_;
+};
+
 }  // namespace corvane::test

@@ -1,0 +1,265 @@
+// The key operations of the Datakey menu and the presence poll, queued through
+// RequestKeyOperation so that only one of them talks to the device at a time.
+#include <QApplication>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <ctime>
+
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/main_window.h"
+#include "app/version.h"
+#include "keyimage/key_image.h"
+#include "link/key_operations.h"
+#include "link/result_codes.h"
+#include "link/ui/key_link.h"
+#include "reports/parameter_check.h"
+#include "reports/report_time.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kProduct = QString::fromUtf8(kProductName);
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QString KeyLink::title() const {
+    return window_.windowTitle();
+}
+
+void KeyLink::RequestKeyOperation(int kind) {
+    if (kind == kPresence) {
+        if (presencePending_) return;
+        // A poll that comes while the loop runs is dropped: the loop is talking to the device.
+        if (!busy_) presencePending_ = true;
+    } else {
+        bool& pending = kind == kRead ? readPending_ : kind == kWrite ? writePending_ : verifyPending_;
+        if (pending) return;
+        pending = true;
+    }
+    if (busy_) return;
+    busy_ = true;
+    while (readPending_ || writePending_ || verifyPending_ || presencePending_) {
+        // Each flag is cleared only once its operation has finished, so the same request made
+        // again meanwhile is absorbed.
+        if (readPending_) {
+            DatakeyRead();
+            readPending_ = false;
+        }
+        if (writePending_) {
+            DatakeyWrite();
+            writePending_ = false;
+        }
+        if (verifyPending_) {
+            DataKeyVerify();
+            verifyPending_ = false;
+        }
+        if (presencePending_) {
+            KeyPresentStatus();
+            presencePending_ = false;
+        }
+    }
+    busy_ = false;
+}
+
+void KeyLink::tmrKeyPresent_Timer() {
+    if (!state().ProgrammerConnected) {
+        window_.setStatusPanelText(2, QStringLiteral("Status = Corvane Programming Tool Not Connected"));
+        return;
+    }
+    if (window_.isMenuDropped()) return;
+    QTimer* timer = window_.keyPresentTimer();
+    timer->stop();
+    RequestKeyOperation(kPresence);
+    restartPresenceTimer();
+}
+
+void KeyLink::KeyPresentStatus() {
+    const std::int32_t result =
+        UseProgrammingTool() ? tool_->ztxIsKeyInserted() : reader_.isKeyInserted();
+    keyPresent_ = result == kResultOk;
+    window_.setStatusPanelText(2, Text(std::string(PresenceStatusText(result))));
+    if (UseProgrammingTool() && result == kResultOk) {
+        state().FirmwareVersion = tool_->FirmwareVersion();
+        state().FirmwareRevision = tool_->FirmwareRevision();
+    }
+}
+
+void KeyLink::beginTransfer(const QString& status) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    window_.keyPresentTimer()->stop();
+    window_.setStatusPanelText(2, status);
+    if (progress_) {
+        progress_->setRange(0, UseProgrammingTool() ? kBlockCount : 0);
+        progress_->setValue(0);
+        progress_->show();
+    }
+    QCoreApplication::processEvents();
+}
+
+void KeyLink::restartPresenceTimer() {
+    // Once the window has started to close it has stopped the timer for good.
+    if (!exiting_) window_.keyPresentTimer()->start();
+}
+
+void KeyLink::endTransfer() {
+    if (progress_) progress_->hide();
+    restartPresenceTimer();
+    QApplication::restoreOverrideCursor();
+}
+
+void KeyLink::showProgress(int done, int count) {
+    if (!progress_ || !progress_->isVisible()) return;
+    progress_->setRange(0, count);
+    progress_->setValue(done);
+}
+
+void KeyLink::DatakeyRead() {
+    AppState& s = state();
+    if (window_.anyFormDirty() &&
+        !dialogs().askYesNo(title(), QStringLiteral("Form parameters have been modified.\r\n"
+                                                    "Reading the data key will cause changes to "
+                                                    "be lost.\r\n\r\nContinue reading key?"))) {
+        return;
+    }
+    if (s.BufferModified() &&
+        !dialogs().askYesNo(title(),
+                            QStringLiteral("The Data Key buffer contents have been modified but "
+                                           "not written to a key.\r\nReading the data key will "
+                                           "cause changes to be lost.\r\n\r\nContinue reading "
+                                           "key?"))) {
+        return;
+    }
+    beginTransfer(QStringLiteral("Status = Reading Data Key"));
+    // The key is read into a scratch image: the image under edit is replaced only by a
+    // complete read with a valid check value, so a failed read loses nothing.
+    KeyImage scratch = s.KeyBuffer();
+    const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
+    endTransfer();
+    if (outcome.result != kResultOk) {
+        window_.setStatusPanelText(2, QString());
+        dialogs().inform(kProduct, Text(outcome.message()));
+    } else {
+        window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Read Completed"));
+        if (!outcome.checkValueValid) {
+            dialogs().inform(kProduct, Text(outcome.message()));
+        } else {
+            s.setKeyBuffer(scratch);
+            window_.refreshAllForms();
+            dialogs().inform(kProduct, QStringLiteral("Data Key Read Completed"));
+            const HeaderCheckResult check =
+                CheckImageHeader(s.KeyBuffer(), s.options.TargetModel, /*fromKey=*/true,
+                                 s.AppBufferValid(),
+                                 {kVersionMajor, kVersionMinor, window_.maker().webAddress});
+            s.setAppBufferValid(check.appBufferValid);
+            for (const UserMessage& m : check.messages) dialogs().show(m);
+        }
+    }
+    s.setParameterCheckDone(false);
+}
+
+void KeyLink::DatakeyWrite() {
+    AppState& s = state();
+    if (window_.anyFormDirty() &&
+        !dialogs().askYesNo(title(),
+                            QStringLiteral("Form parameters have been modified, but not saved to "
+                                           "the Buffer.\r\nWriting the data key will not utilize "
+                                           "these form changes until they are saved to the "
+                                           "Buffer.\r\n\r\nContinue writing key?"))) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!s.ParameterCheckDone()) {
+        // The check asks its own question about unsaved forms; declined, it reports nothing.
+        const bool checked =
+            !window_.anyFormDirty() ||
+            dialogs().askYesNo(title(),
+                               QStringLiteral("Form parameters have been modified but not saved "
+                                              "to the buffer.\r\nParameter checks use the buffer "
+                                              "data.\r\n\r\nContinue parameter checks without "
+                                              "saving form data to buffer?"));
+        if (checked) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            ParameterCheckContext context;
+            context.targetModel = s.options.TargetModel;
+            context.phasePedLabels = s.options.PhasePedLabels;
+            context.timeText = LongTimeText(local);
+            context.dateText = LongDateText(local);
+            const ParameterCheckResult check = CheckParameters(s.KeyBuffer(), context);
+            if (check.errors > 0 || check.warnings > 0) {
+                if (checkLog_.show) checkLog_.show(Text(check.text));
+                QApplication::restoreOverrideCursor();
+                const DialogAnswer answer = dialogs().message(
+                    {QStringLiteral("Parameter Check Errors"),
+                     QStringLiteral("The Parameter Check indicates potential problems.\r\n"
+                                    "Warnings = %1\r\nErrors = %2\r\n\r\nContinue with the "
+                                    "Data Key Write Operation?")
+                         .arg(check.warnings)
+                         .arg(check.errors),
+                     MessageIcon::None, DialogButtons::YesNo, DialogAnswer::Yes});
+                if (answer != DialogAnswer::Yes) return;
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            } else if (checkLog_.close) {
+                checkLog_.close();
+            }
+        }
+    }
+    KeyImage image = s.KeyBuffer();
+    bool appBufferValid = s.AppBufferValid();
+    StampImageHeader(image, s.options.TargetModel, appBufferValid);
+    SetBufferCRC(image);
+    s.setKeyBuffer(image);
+    s.setAppBufferValid(appBufferValid);
+    QApplication::restoreOverrideCursor();
+
+    beginTransfer(QStringLiteral("Status = Writing Data Key"));
+    const std::int32_t result = device().writeKey(s.KeyBuffer());
+    endTransfer();
+    if (result != kResultOk) {
+        window_.setStatusPanelText(2, QString());
+        dialogs().inform(kProduct, Text(WriteErrorText(result)));
+        return;
+    }
+    window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Write Completed"));
+    dialogs().inform(kProduct, QStringLiteral("Data Key Write Completed"));
+    s.setBufferModified(false);
+}
+
+void KeyLink::DataKeyVerify() {
+    beginTransfer(QStringLiteral("Status = Verifying Data Key"));
+    const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), state().KeyBuffer());
+    endTransfer();
+    const bool compared =
+        outcome.verdict == VerifyVerdict::Same || outcome.verdict == VerifyVerdict::Different;
+    window_.setStatusPanelText(
+        2, compared ? QStringLiteral("Status = Data Key Verify Completed") : QString());
+    dialogs().inform(kProduct, Text(outcome.message()));
+}
+
+void KeyLink::runDatakeyCommand(int kind) {
+    QAction* datakey = window_.action(QStringLiteral("mnuDatakey"));
+    datakey->setEnabled(false);
+    RequestKeyOperation(kind);
+    // A device lost meanwhile leaves the menu off until the port is open again.
+    datakey->setEnabled(state().ProgrammerConnected);
+}
+
+void KeyLink::mnuDatakeyRead_Click() {
+    runDatakeyCommand(kRead);
+}
+void KeyLink::mnuDatakeyWrite_Click() {
+    runDatakeyCommand(kWrite);
+}
+void KeyLink::mnuDatakeyVerify_Click() {
+    runDatakeyCommand(kVerify);
+}
+
+}  // namespace corvane

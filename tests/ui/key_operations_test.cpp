@@ -1,0 +1,377 @@
+// The programmer in the window program: opening its port, the key commands of the Datakey menu
+// and the presence poll, all against the device simulator over a real pseudo-terminal.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ui/main_window.h"
+#include "app/ui/settings.h"
+#include "keyimage/defaults.h"
+#include "link/ui/key_link.h"
+#include "sim_process.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+constexpr ToolProtocol::Timing kFast{20, 300, 0};
+
+// Port number 7 leads to the simulator through the settings.
+constexpr int kSimPort = 7;
+
+void SetSetting(const QString& key, const QString& value) {
+    auto settings = OpenSettings();
+    settings->setValue(key, value);
+    settings->sync();
+}
+
+// A Vtr2 key that passes the identification checks, different from the default image.
+KeyImage Vtr2Key(std::uint8_t seed) {
+    KeyImage key = MakeDefaultBuffer(50, 1);
+    key[10] = seed;
+    key[11] = static_cast<std::uint8_t>(seed * 3);
+    SetBufferCRC(key);
+    return key;
+}
+
+int Count(const QString& log, const QString& what) {
+    return log.count(what);
+}
+
+// A shown main window with its key operations, and a simulated tool on port 7.
+struct Bench {
+    PortWindowAcknowledger portWindows;
+    QTemporaryDir dir;
+    Shell shell;
+    KeyLink* link;
+    SimProcess sim;
+    QString linkPath = dir.filePath(QStringLiteral("tool"));
+    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
+
+    explicit Bench(int model = 50) : shell(model) {
+        link = InstallKeyOperations(*shell.window);
+        link->tool().setTiming(kFast);
+        SetSetting(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
+    }
+    ~Bench() { link->closeDevice(); }
+
+    // Starts the simulator with the key and opens port 7; asUsbTool makes port 7 the USB tool's.
+    bool connect(const QStringList& simArgs = {}, const KeyImage& key = PatternImage(5),
+                 bool asUsbTool = false) {
+        WriteImageFile(keyFile, key);
+        if (!startSim(simArgs)) return false;
+        if (asUsbTool) {
+            link->setUsbLookup([this] {
+                UsbPortLookup found;
+                found.found = true;
+                found.portNumber = kSimPort;
+                found.systemLocation = linkPath;
+                return found;
+            });
+        }
+        link->GetUsbPort();
+        int n = kSimPort;
+        return link->OpenPort(n) == 0;
+    }
+    bool startSim(const QStringList& simArgs) {
+        return sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath,
+                                     "--verbose"} +
+                         simArgs);
+    }
+    MainWindow& window() { return *shell.window; }
+    ScriptedDialogs& dialogs() { return shell.dialogs; }
+    QString panel(int n) { return window().statusPanel(n)->text(); }
+    void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
+};
+
+}  // namespace
+
+class KeyOperationsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { settings_ = std::make_unique<IsolatedSettings>(); }
+    void cleanup() { settings_.reset(); }
+
+    void openingAPortShowsTheOutcome() {
+        Bench b;
+        QVERIFY(!b.window().action("mnuDatakey")->isEnabled());
+        QVERIFY(b.connect());
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        const auto& seen = b.portWindows.seen[0];
+        QCOMPARE(seen.caption, QStringLiteral("Searching for Data Key Programmer"));
+        QCOMPARE(seen.status, QStringLiteral("Found Data Key Programmer on Comm Port 7"));
+        QCOMPARE(seen.button, QStringLiteral("OK"));
+        QVERIFY(seen.checkMark && !seen.exclamation);
+        QCOMPARE(b.panel(4), QStringLiteral("Port = 7"));
+        QVERIFY(b.window().action("mnuDatakey")->isEnabled());
+        QVERIFY(b.shell.state.ProgrammerConnected);
+    }
+
+    void theUsbToolsOwnPortIsNamedSo() {
+        Bench b;
+        QVERIFY(b.connect({}, PatternImage(5), /*asUsbTool=*/true));
+        QCOMPARE(b.portWindows.seen[0].status,
+                 QStringLiteral("Found Data Key Programmer on USB Comm Port 7"));
+        QCOMPARE(b.panel(4), QStringLiteral("USB Port = 7"));
+    }
+
+    void aToolThatDoesNotAnswer() {
+        Bench b;
+        QVERIFY(!b.connect({"--silent", "status:1", "--silent", "status:2"}));
+        const auto& seen = b.portWindows.seen[0];
+        QCOMPARE(seen.caption, QStringLiteral("Searching for Data Key Programmer - ERROR!"));
+        QCOMPARE(seen.status,
+                 QStringLiteral("Cannot find the Data Key Programmer.\nPlease connect the Data Key "
+                                "Programmer to a valid Comm port and try again."));
+        QCOMPARE(seen.button, QStringLiteral("&Okay"));
+        QVERIFY(seen.exclamation && !seen.checkMark);
+        QCOMPARE(b.panel(4), QStringLiteral("Port = ?"));
+        QVERIFY(!b.window().action("mnuDatakey")->isEnabled());
+        // The port stays open: that is what Reconnect is for.
+        QVERIFY(b.link->tool().isPortOpen());
+        auto* portMenu = b.window().findChild<QMenu*>("mnuPortMenu");
+        emit portMenu->aboutToShow();
+        QVERIFY(b.window().action("mnuPortReconnect")->isEnabled());
+    }
+
+    void aPortThatDoesNotOpen_data() {
+        QTest::addColumn<bool>("usbToolsPort");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("another port") << false
+                                      << "Please select a valid COM port and try again.";
+        QTest::newRow("the tool's own") << true << "USB Corvane Programmer is not plugged in.";
+    }
+    void aPortThatDoesNotOpen() {
+        QFETCH(bool, usbToolsPort);
+        QFETCH(QString, status);
+        Bench b;
+        if (usbToolsPort) {
+            b.link->setUsbLookup([] {
+                UsbPortLookup found;
+                found.found = true;
+                found.portNumber = 9;
+                return found;
+            });
+            b.link->GetUsbPort();
+        }
+        SetSetting("port/path9", b.dir.filePath("absent"));
+        int n = 9;
+        QCOMPARE(b.link->OpenPort(n), 1);
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        QCOMPARE(b.portWindows.seen[0].caption, QStringLiteral("Open Port Error"));
+        QCOMPARE(b.portWindows.seen[0].status, status);
+        QVERIFY(b.portWindows.seen[0].exclamation);
+        QVERIFY(!b.window().action("mnuDatakey")->isEnabled());
+    }
+
+    void theSearchFindsTheToolBehindAnOpenPort() {
+        Bench b;
+        // Port 1 opens but stays silent, port 2 does not exist, port 3 is the tool.
+        SimProcess silent;
+        QVERIFY(silent.start({"--silent", "status:1", "--silent", "status:2"}));
+        SetSetting("port/path1", QString::fromStdString(silent.path()));
+        SetSetting("port/path2", b.dir.filePath("absent"));
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        SetSetting("port/path3", b.linkPath);
+        int n = -1;
+        QCOMPARE(b.link->OpenPort(n), 0);
+        QCOMPARE(n, 3);
+        QCOMPARE(b.portWindows.seen.last().status,
+                 QStringLiteral("Found Data Key Programmer on Comm Port 3"));
+        QCOMPARE(b.panel(4), QStringLiteral("Port = 3"));
+    }
+
+    void readReplacesTheImageOnlyWhenComplete() {
+        Bench b;
+        const KeyImage key = Vtr2Key(5);
+        QVERIFY(b.connect({"--silent", "read:20", "--silent", "read:21"}, key));
+        // The first read is whole: the image becomes the key's.
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyRead");
+        QCOMPARE(b.shell.state.KeyBuffer(), key);
+        QCOMPARE(b.dialogs().messages().back().text, QStringLiteral("Data Key Read Completed"));
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Read Completed"));
+        QVERIFY(!b.shell.state.ParameterCheckDone());
+
+        // The second fails at its fourth block (20 and 21 are its two attempts): nothing of it
+        // reaches the image under edit.
+        KeyImage edited = b.shell.state.KeyBuffer();
+        edited[100] ^= 0xFF;
+        SetBufferCRC(edited);
+        b.shell.state.setKeyBuffer(edited);
+        b.shell.state.setParameterCheckDone(true);
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyRead");
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key Read Error: Command Response Invalid"));
+        QCOMPARE(b.shell.state.KeyBuffer(), edited);
+        QCOMPARE(b.panel(2), QString());
+        QVERIFY(!b.shell.state.ParameterCheckDone());
+    }
+
+    void readAsksBeforeDroppingChanges() {
+        Bench b;
+        QVERIFY(b.connect());
+        OpenFakeForm(b.window(), "frmDirty", /*dirty=*/true);
+        b.shell.state.setBufferModified(true);
+        const KeyImage before = b.shell.state.KeyBuffer();
+        b.dialogs().answer(DialogAnswer::Yes).answer(DialogAnswer::No);
+        b.trigger("mnuDatakeyRead");
+        const auto messages = b.dialogs().messages();
+        QCOMPARE(messages.size(), std::size_t(2));
+        QCOMPARE(messages[0].text, QStringLiteral("Form parameters have been modified.\r\nReading "
+                                                  "the data key will cause changes to be lost."
+                                                  "\r\n\r\nContinue reading key?"));
+        QCOMPARE(messages[1].text,
+                 QStringLiteral("The Data Key buffer contents have been modified but not written "
+                                "to a key.\r\nReading the data key will cause changes to be lost."
+                                "\r\n\r\nContinue reading key?"));
+        QCOMPARE(messages[1].title, b.window().windowTitle());
+        QCOMPARE(messages[1].defaultButton, DialogAnswer::No);
+        QCOMPARE(b.shell.state.KeyBuffer(), before);
+        QCOMPARE(Count(b.sim.stop(), "read #"), 0);
+    }
+
+    void writeRunsTheCheckUnlessItRan() {
+        Bench b;
+        QVERIFY(b.connect());
+        // A fresh Vtr2 image fails its own check: the write asks, and No writes nothing.
+        b.dialogs().answer(DialogAnswer::No);
+        b.trigger("mnuDatakeyWrite");
+        auto messages = b.dialogs().messages();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QCOMPARE(messages[0].title, QStringLiteral("Parameter Check Errors"));
+        QVERIFY(messages[0].text.startsWith(
+            "The Parameter Check indicates potential problems.\r\nWarnings = "));
+        QVERIFY(messages[0].text.endsWith("\r\n\r\nContinue with the Data Key Write Operation?"));
+        QCOMPARE(messages[0].buttons, DialogButtons::YesNo);
+        QCOMPARE(ReadImageFile(b.keyFile), PatternImage(5));
+
+        // After the Parameter Check command the same write asks nothing and writes the image,
+        // stamped and with its check value.
+        b.dialogs().clear();
+        b.shell.state.setParameterCheckDone(true);
+        b.shell.state.setBufferModified(true);
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyWrite");
+        messages = b.dialogs().messages();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QCOMPARE(messages[0].text, QStringLiteral("Data Key Write Completed"));
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Write Completed"));
+        QVERIFY(!b.shell.state.BufferModified());
+        QVERIFY(CheckBufferCRC(b.shell.state.KeyBuffer()));
+        QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
+    }
+
+    void verifyComparesAllBytes() {
+        Bench b;
+        const KeyImage key = PatternImage(8);
+        QVERIFY(b.connect({}, key));
+        b.shell.state.setKeyBuffer(key);
+        b.dialogs().answer(DialogAnswer::Ok).answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyVerify");
+        KeyImage stale = key;
+        stale[511] ^= 0x01;  // only the buffer's check value differs
+        b.shell.state.setKeyBuffer(stale);
+        b.trigger("mnuDatakeyVerify");
+        const auto messages = b.dialogs().messages();
+        QCOMPARE(messages[0].text, QStringLiteral("Data Key is the same as the buffer"));
+        QCOMPARE(messages[1].text, QStringLiteral("Data Key is different than the buffer"));
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Verify Completed"));
+        QCOMPARE(b.shell.state.KeyBuffer(), stale);
+    }
+
+    void requestsDuringATransferAreQueuedOrDropped() {
+        Bench b;
+        QVERIFY(b.connect({}, Vtr2Key(2)));
+        b.shell.state.setParameterCheckDone(true);
+        // Read chosen again while the read runs, and presence ticks during the read: one read,
+        // no poll on the wire in between.
+        int ticks = 0;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            ++ticks;
+            b.link->RequestKeyOperation(KeyLink::kRead);
+            b.link->tmrKeyPresent_Timer();
+        });
+        during.start(30);
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyRead");
+        during.stop();
+        QVERIFY(ticks > 0);
+        const QString log = b.sim.stop();
+        QCOMPARE(Count(log, "read #"), 16);
+        // The open probe and each read's own presence check, nothing from the timer.
+        QCOMPARE(Count(log, "status #"), 2);
+    }
+
+    void noPollWhileAMenuIsDropped() {
+        Bench b;
+        QVERIFY(b.connect());
+        auto* menu = b.window().findChild<QMenu*>("mnuDatakey");
+        menu->popup(b.window().mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu->isVisible());
+        b.link->tmrKeyPresent_Timer();
+        menu->close();
+        b.link->tmrKeyPresent_Timer();
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Present"));
+        QCOMPARE(Count(b.sim.stop(), "status #"), 2);
+    }
+
+    void unpluggedWhileIdleAsksOnceAndRetryReconnects() {
+        Bench b;
+        QVERIFY(b.connect({}, PatternImage(5), /*asUsbTool=*/true));
+        b.dialogs().answer(DialogAnswer::Retry);
+        QVERIFY(b.sim.control("unplug", "unplugged"));
+        // Plugged back in before the user answers.
+        SimProcess again;
+        QVERIFY(again.start({"--key", QString::fromStdString(b.keyFile), "--link", b.linkPath}));
+        QTRY_COMPARE(b.dialogs().messages().size(), std::size_t(1));
+        const MessageRequest m = b.dialogs().messages()[0];
+        QCOMPARE(m.title, QStringLiteral("USB Connection Error"));
+        QCOMPARE(m.text, QStringLiteral("The USB cable is not connected to the Corvane "
+                                        "Programming Tool. Please check and reconnect the unit."));
+        QCOMPARE(m.icon, MessageIcon::Critical);
+        QCOMPARE(m.buttons, DialogButtons::RetryCancel);
+        QTRY_VERIFY(b.shell.state.ProgrammerConnected);
+        QVERIFY(b.window().action("mnuDatakey")->isEnabled());
+        QCOMPARE(b.panel(4), QStringLiteral("USB Port = 7"));
+        // The reopened tool answers the poll.
+        b.link->tmrKeyPresent_Timer();
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Present"));
+        QTest::qWait(100);
+        QCOMPARE(b.dialogs().messages().size(), std::size_t(1));
+    }
+
+    void unpluggedDuringAWrite() {
+        Bench b;
+        QVERIFY(b.connect({"--unplug-at", "write:5"}, PatternImage(5), /*asUsbTool=*/true));
+        b.shell.state.setParameterCheckDone(true);
+        b.dialogs().answer(DialogAnswer::Ok).answer(DialogAnswer::Cancel);
+        b.trigger("mnuDatakeyWrite");
+        QTRY_COMPARE(b.dialogs().messages().size(), std::size_t(2));
+        const auto messages = b.dialogs().messages();
+        QCOMPARE(messages[0].text,
+                 QStringLiteral("Data Key Write Error: No Communications with Programmer"));
+        QCOMPARE(messages[1].title, QStringLiteral("USB Connection Error"));
+        QVERIFY(!b.shell.state.ProgrammerConnected);
+        QVERIFY(!b.window().action("mnuDatakey")->isEnabled());
+        // Polls from now on say so and send nothing.
+        b.link->tmrKeyPresent_Timer();
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Corvane Programming Tool Not Connected"));
+        QTest::qWait(100);
+        QCOMPARE(b.dialogs().messages().size(), std::size_t(2));
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+};
+
+QTEST_MAIN(KeyOperationsTest)
+#include "key_operations_test.moc"
