@@ -1,7 +1,10 @@
 // The programmer in the window program: opening its port, the key commands of the Datakey menu
 // and the presence poll, all against the device simulator over a real pseudo-terminal.
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -9,6 +12,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
+#include "app/ui/startup.h"
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
 #include "sim_process.h"
@@ -367,6 +371,103 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(b.panel(2), QStringLiteral("Status = Corvane Programming Tool Not Connected"));
         QTest::qWait(100);
         QCOMPARE(b.dialogs().messages().size(), std::size_t(2));
+    }
+
+    void startUpOpensThePortItIsGiven() {
+        PortWindowAcknowledger portWindows;
+        SimProcess sim;
+        QVERIFY(sim.start({}));
+        SetSetting("port/path7", QString::fromStdString(sim.path()));
+        SetSetting("port/portnum", "3");
+        AppState state;
+        ScriptedDialogs dialogs;
+        StartupOptions options;
+        options.splashMs = 1;
+        options.configureLink = [](KeyLink& link) { link.tool().setTiming(kFast); };
+        std::unique_ptr<MainWindow> window =
+            RunStartup(QStringLiteral("/targ=vtr3316 /comm=7"), state, dialogs, options);
+        QVERIFY(window);
+        QCOMPARE(portWindows.seen.size(), 1);
+        QVERIFY(portWindows.seen[0].checkMark);
+        QCOMPARE(window->statusPanel(4)->text(), QStringLiteral("Port = 7"));
+        QVERIFY(window->action("mnuDatakey")->isEnabled());
+        QVERIFY(window->keyPresentTimer()->isActive());
+        window.reset();
+    }
+
+    void startUpWithoutItsReaderEnds() {
+        PortWindowAcknowledger portWindows;
+        QTemporaryDir dir;
+        SetSetting("port/path5", dir.filePath("absent"));
+        AppState state;
+        ScriptedDialogs dialogs;
+        StartupOptions options;
+        options.splashMs = 1;
+        std::unique_ptr<MainWindow> window =
+            RunStartup(QStringLiteral("/targ=vtr3316 /dk /comm=5"), state, dialogs, options);
+        QVERIFY(!window);
+        QCOMPARE(portWindows.seen.size(), 1);
+        QCOMPARE(portWindows.seen[0].caption,
+                 QStringLiteral("Searching for Data Key Programmer - ERROR!"));
+    }
+
+    void portSettingsDialog() {
+        Bench b;
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        b.link->setUsbLookup([] {
+            UsbPortLookup none;
+            none.error = kUsbNotFound;
+            return none;
+        });
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Data Key Programmer Comm Port"));
+        auto* port = box->findChild<QComboBox*>("cmbPort");
+        QCOMPARE(port->count(), 16);
+        QCOMPARE(port->itemText(0), QStringLiteral(" 1"));
+        auto click = [box](const char* name) {
+            box->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+
+        b.dialogs().answer(DialogAnswer::Ok);
+        click("cmdUSB");
+        QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("USB Search"));
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Corvane USB driver is not installed. Error=2"));
+
+        port->setEditText("abc");
+        b.dialogs().answer(DialogAnswer::Ok);
+        click("cmdOK");
+        QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("COM Port Number Error"));
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Port Number must be a valid number"));
+        QCOMPARE(b.dialogs().messages().back().icon, MessageIcon::Critical);
+        QVERIFY(b.portWindows.seen.isEmpty());
+
+        // A port where nothing answers is not stored; the dialog stays.
+        SetSetting("port/path9", b.dir.filePath("absent"));
+        port->setEditText(" 9");
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        QVERIFY(b.window().findChild<QDialog*>("frmCommBox"));
+        QVERIFY(!OpenSettings()->contains("port/portnum"));
+
+        port->setEditText(" 7");
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 2);
+        QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("7"));
+        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+        QVERIFY(b.shell.state.ProgrammerConnected);
+    }
+
+    void firmwareComesFromThePoll() {
+        Bench b;
+        QVERIFY(b.connect({"--firmware-version", "0x21", "--firmware-revision", "0x07"}));
+        b.link->tmrKeyPresent_Timer();
+        QCOMPARE(int(b.shell.state.FirmwareVersion), 0x21);
+        QCOMPARE(int(b.shell.state.FirmwareRevision), 0x07);
     }
 
   private:
