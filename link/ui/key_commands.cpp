@@ -204,7 +204,8 @@ void KeyLink::DatakeyWrite() {
                                     "Data Key Write Operation?")
                          .arg(check.warnings)
                          .arg(check.errors),
-                     MessageIcon::None, DialogButtons::YesNo, DialogAnswer::Yes});
+                     // Enter alone must not write a key the check found faults in.
+                     MessageIcon::None, DialogButtons::YesNo, DialogAnswer::No});
                 if (answer != DialogAnswer::Yes) return;
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             } else if (checkLog_.close) {

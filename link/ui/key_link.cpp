@@ -30,7 +30,9 @@ KeyLink::KeyLink(MainWindow& window)
     progress_->setObjectName(QStringLiteral("prgKeyTransfer"));
     progress_->setAccessibleName(QStringLiteral("Key transfer progress"));
     progress_->setFormat(QStringLiteral("Block %v of %m"));
-    progress_->setMaximumWidth(180);
+    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(
+                                   QStringLiteral("Block 16 of 16")) +
+                               24);
     progress_->hide();
     window_.statusBar()->addPermanentWidget(progress_);
 }

@@ -255,6 +255,8 @@ class KeyOperationsTest : public QObject {
             "The Parameter Check indicates potential problems.\r\nWarnings = "));
         QVERIFY(messages[0].text.endsWith("\r\n\r\nContinue with the Data Key Write Operation?"));
         QCOMPARE(messages[0].buttons, DialogButtons::YesNo);
+        QCOMPARE(messages[0].defaultButton, DialogAnswer::No);
+        QCOMPARE(messages[0].icon, MessageIcon::None);
         QCOMPARE(ReadImageFile(b.keyFile), PatternImage(5));
 
         // After the Parameter Check command the same write asks nothing and writes the image,
