@@ -38,7 +38,7 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
     boxes_.assign(family_ == Family::Rpn ? 17 * 18 : 496, nullptr);
     rowFrames_.assign(static_cast<std::size_t>(channels()), nullptr);
 
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(body());
     root->setSpacing(2);
     auto* note =
         new QLabel(QStringLiteral("A check mark programs a PERMISSIVE channel pair:"), this);
@@ -46,15 +46,16 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
     root->addWidget(note);
 
     const int n = channels();
-    if (firstRow == 1 && lastRow == n - 1) {
-        // The whole triangle: row a and row n - a share a line (n boxes together), so the
-        // matrix stays about half as tall; the long rows end at the right edge, keeping each
-        // partner channel of them in one column.
-        for (int a = 1; a <= n / 2; ++a) {
+    if (lastRow == n - 1) {
+        // Rows that end the triangle share a line with a row from the range's other end
+        // (the last row with the first, and so on): the short and the long row together are
+        // no wider than the longest, so the matrix stays about half as tall. The long rows end
+        // at the right edge, keeping each partner channel of them in one column.
+        for (int lo = firstRow, hi = lastRow; lo <= hi; ++lo, --hi) {
             auto* line = new QHBoxLayout;
-            if (n - a != a) line->addWidget(buildRow(n - a));
+            if (hi != lo) line->addWidget(buildRow(hi));
             line->addStretch();
-            line->addWidget(buildRow(a));
+            line->addWidget(buildRow(lo));
             root->addLayout(line);
         }
     } else {
@@ -65,7 +66,10 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
             root->addLayout(line);
         }
     }
-    addButtons(root);
+    root->addStretch();
+    addButtons();
+    // Tab goes through the pairs in channel order whatever line a row sits on.
+    chainTabOrder(std::vector<QWidget*>(boxes_.begin(), boxes_.end()));
 }
 
 int PermissiveForm::indexOf(int a, int b) const {
