@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
@@ -301,6 +302,11 @@ void ParameterForm::chainTabOrder(const std::vector<QWidget*>& controls) {
 }
 
 void ParameterForm::nameControls() {
+    // The array a control belongs to: "chkCh" for "chkCh(12)", "" for a single control.
+    auto arrayOf = [](const QWidget* w) {
+        const int open = w->objectName().indexOf(QLatin1Char('('));
+        return open > 0 ? w->objectName().left(open) : QString();
+    };
     std::vector<QWidget*> controls;
     std::map<QString, int> uses;
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -308,14 +314,23 @@ void ParameterForm::nameControls() {
         controls.push_back(w);
         ++uses[AccessibleName(w)];
     }
+    // One element of an array that needs its frame to be told apart: the whole array takes
+    // it, so that a grid reads alike ("Channel 1 2" as well as "Channel 3 5").
+    std::set<QString> framedArrays;
+    for (QWidget* w : controls) {
+        const QString name = AccessibleName(w);
+        if ((uses[name] > 1 || name.isEmpty()) && !arrayOf(w).isEmpty())
+            framedArrays.insert(arrayOf(w));
+    }
     for (QWidget* w : controls) {
         const QString name = AccessibleName(w);
         QString full = name;
-        if (uses[name] > 1 || name.isEmpty())
+        if (uses[name] > 1 || name.isEmpty() || framedArrays.count(arrayOf(w)))
             if (QGroupBox* g = FrameOf(w))
-                full = g->title().remove(QLatin1Char('&')).trimmed() + QLatin1Char(' ') + name;
+                full = (g->title().remove(QLatin1Char('&')).trimmed() + QLatin1Char(' ') + name)
+                           .trimmed();
         // Buttons named by their own caption keep following it when the caption changes.
-        if (full != name || !qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(full.trimmed());
+        if (full != name || !qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(full);
     }
 }
 
