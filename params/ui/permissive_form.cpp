@@ -19,10 +19,16 @@ const QString kModified = QStringLiteral("Permissive Channel parameters have bee
 const QString kQuestion = QStringLiteral("Close Permissive Channel Parameter form?");
 
 // Every box as wide as the widest caption it can get, so that the partner columns line up
-// from row to row.
+// from row to row: the indicator, its gap and the caption, with no further padding, which
+// keeps the full matrix inside a laptop screen's width.
 int BoxWidth(QWidget* form, bool phaseLabels) {
-    QCheckBox probe(phaseLabels ? QStringLiteral("ph8") : QStringLiteral("88"), form);
-    return probe.sizeHint().width();
+    QCheckBox probe(form);
+    const QStyle* style = probe.style();
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &probe) +
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &probe) +
+           probe.fontMetrics().horizontalAdvance(phaseLabels ? QStringLiteral("ph8")
+                                                             : QStringLiteral("88")) +
+           4;
 }
 
 }  // namespace
@@ -40,6 +46,7 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
 
     auto* root = new QVBoxLayout(body());
     root->setSpacing(2);
+    root->setContentsMargins(6, 6, 6, 0);
     auto* note =
         new QLabel(QStringLiteral("A check mark programs a PERMISSIVE channel pair:"), this);
     note->setObjectName(QStringLiteral("lblNote"));
