@@ -145,9 +145,10 @@ void OpenKeyFileCommand(MainWindow& window) {
             status = ReadKeyFile(chosen, image, &kind);
         }
         if (status == KeyFileReadStatus::NotAFile) {
-            dialogs.inform(kProduct, QStringLiteral("Can't open file: ") + path +
-                                         QStringLiteral("\r\n\r\nThis is a ") + kind +
-                                         QStringLiteral(", not a key file."),
+            dialogs.inform(kProduct,
+                           QStringLiteral("Can't open file: ") + path +
+                               QStringLiteral("\r\n\r\nThis is a ") + kind +
+                               QStringLiteral(", not a key file."),
                            MessageIcon::Exclamation);
         } else if (status == KeyFileReadStatus::CannotOpen) {
             dialogs.inform(kProduct, QStringLiteral("Can't open file: ") + path);

@@ -101,12 +101,14 @@ class FormAccessKeys : public QObject {
 // What a screen reader would call the control now.
 QString AccessibleName(QWidget* w) {
     if (!w->accessibleName().isEmpty()) return w->accessibleName();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return QString(b->text()).remove(QLatin1Char('&')).trimmed();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return QString(b->text()).remove(QLatin1Char('&')).trimmed();
     // A box is named by the label that points at it, else by its frame.
     if (QWidget* parent = w->parentWidget()) {
         for (QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             if (l->buddy() == w) return l->text().remove(QLatin1Char('&')).trimmed();
-        if (auto* g = qobject_cast<QGroupBox*>(parent)) return g->title().remove(QLatin1Char('&')).trimmed();
+        if (auto* g = qobject_cast<QGroupBox*>(parent))
+            return g->title().remove(QLatin1Char('&')).trimmed();
     }
     return {};
 }

@@ -58,8 +58,7 @@ const FormCase kForms[] = {
 
 void AddFormRows() {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < static_cast<int>(std::size(kForms)); ++i)
-        QTest::newRow(kForms[i].row) << i;
+    for (int i = 0; i < static_cast<int>(std::size(kForms)); ++i) QTest::newRow(kForms[i].row) << i;
 }
 
 struct OpenCase {
@@ -106,8 +105,7 @@ QList<QWidget*> TabChain(QWidget* form) {
     QWidget* first = form->findChild<QPushButton*>(QStringLiteral("cmdClose"));
     for (QWidget* w = first->nextInFocusChain(); w != first; w = w->nextInFocusChain()) {
         if (!form->isAncestorOf(w)) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(form))
-            chain << w;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(form)) chain << w;
     }
     chain << first;
     return chain;
@@ -155,8 +153,7 @@ class FormUsabilityTest : public QObject {
             QVERIFY(b->isVisible());
             const QRect inArea(b->mapTo(viewport, QPoint(0, 0)), b->size());
             QVERIFY2(viewport->rect().contains(inArea), name);
-            QVERIFY2(frame->rect().contains(QRect(b->mapTo(frame, QPoint(0, 0)), b->size())),
-                     name);
+            QVERIFY2(frame->rect().contains(QRect(b->mapTo(frame, QPoint(0, 0)), b->size())), name);
         }
         auto* scroll = o.form->findChild<QScrollArea*>();
         QVERIFY(scroll);
@@ -174,6 +171,34 @@ class FormUsabilityTest : public QObject {
         QVERIFY(!bigScroll->verticalScrollBar()->isVisible());
         QVERIFY(!bigScroll->horizontalScrollBar()->isVisible());
         QCOMPARE(big.form->size(), big.form->sizeHint());
+    }
+
+    // Open All Forms cascades the forms as they always did; each one that would reach past
+    // the window area ends at its edge instead, its buttons in view.
+    void cascadedFormsEndAtTheAreaEdge_data() {
+        QTest::addColumn<int>("model");
+        QTest::newRow("Vtr") << 41;
+        QTest::newRow("Vtr2") << 50;
+        QTest::newRow("Rpn") << 8;
+    }
+    void cascadedFormsEndAtTheAreaEdge() {
+        QFETCH(int, model);
+        FormShell shell(model);
+        shell.window->resize(kLaptop);
+        QApplication::processEvents();
+        shell.window->action(QStringLiteral("mnuParametersAll"))->trigger();
+        QApplication::processEvents();
+        QWidget* viewport = shell.window->mdiArea()->viewport();
+        QPoint previous(-1, -1);
+        for (QWidget* form : shell.window->childWindows()) {
+            QMdiSubWindow* frame = MainWindow::frameOf(form);
+            QVERIFY2(viewport->rect().contains(frame->geometry()), qPrintable(form->objectName()));
+            QVERIFY(frame->pos().x() > previous.x() && frame->pos().y() > previous.y());
+            previous = frame->pos();
+            QAbstractButton* close = Button(form, QStringLiteral("cmdClose"));
+            QVERIFY(
+                frame->rect().contains(QRect(close->mapTo(frame, QPoint(0, 0)), close->size())));
+        }
     }
 
     // Alt+S, Alt+D and Alt+C press the form's buttons although the menu bar has "&Setup",
@@ -230,15 +255,14 @@ class FormUsabilityTest : public QObject {
             const auto [array, element] = ArrayElement(w->objectName());
             if (array.isEmpty()) continue;
             if (last.count(array))
-                QVERIFY2(element > last[array], qPrintable(w->objectName() + " after " + array +
-                                                           "(" + QString::number(last[array]) +
-                                                           ")"));
+                QVERIFY2(element > last[array],
+                         qPrintable(w->objectName() + " after " + array + "(" +
+                                    QString::number(last[array]) + ")"));
             last[array] = element;
             ++count[array];
         }
         const QStringList tail{chain[chain.size() - 3]->objectName(),
-                               chain[chain.size() - 2]->objectName(),
-                               chain.last()->objectName()};
+                               chain[chain.size() - 2]->objectName(), chain.last()->objectName()};
         QCOMPARE(tail, (QStringList{"cmdSavetoBuffer", "cmdDefault", "cmdClose"}));
         if (QString::fromLatin1(c.form).contains(QStringLiteral("Permissives"))) {
             // Every visible pair box is on the way.
@@ -260,8 +284,8 @@ class FormUsabilityTest : public QObject {
             if (!IsInput(w)) continue;
             const QString name = AccessibleNameOf(w);
             QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
-            QVERIFY2(!seen.count(name), qPrintable(name + ": " + w->objectName() + " and " +
-                                                   seen[name]));
+            QVERIFY2(!seen.count(name),
+                     qPrintable(name + ": " + w->objectName() + " and " + seen[name]));
             seen[name] = w->objectName();
         }
     }

@@ -407,9 +407,12 @@ class KeyFilesTest : public QObject {
         QTest::addColumn<int>("filterIndex");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("key filter") << 0 << "cabinet" << "cabinet.key";
-        QTest::newRow("key filter, own suffix") << 0 << "cabinet.bin" << "cabinet.bin";
-        QTest::newRow("all files") << 1 << "cabinet" << "cabinet";
+        QTest::newRow("key filter") << 0 << "cabinet"
+                                    << "cabinet.key";
+        QTest::newRow("key filter, own suffix") << 0 << "cabinet.bin"
+                                                << "cabinet.bin";
+        QTest::newRow("all files") << 1 << "cabinet"
+                                   << "cabinet";
     }
     void saveDialogAddsTheKeySuffix() {
         QFETCH(int, filterIndex);
@@ -463,7 +466,8 @@ class KeyFilesTest : public QObject {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Bytes(shell.state.KeyBuffer()));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("locked.key")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("locked.key")});
     }
 
     // A key file that cannot be written is refused in the system's words, with its path.
@@ -498,9 +502,12 @@ class KeyFilesTest : public QObject {
     void openRefusesWhatIsNoFile_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("pipe") << "pipe" << "pipe";
-        QTest::newRow("folder") << "folder" << "folder";
-        QTest::newRow("device") << "device" << "device";
+        QTest::newRow("pipe") << "pipe"
+                              << "pipe";
+        QTest::newRow("folder") << "folder"
+                                << "folder";
+        QTest::newRow("device") << "device"
+                                << "device";
     }
     void openRefusesWhatIsNoFile() {
         QFETCH(QString, what);
