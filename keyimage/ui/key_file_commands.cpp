@@ -206,7 +206,8 @@ bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) 
         }
     }
     if (!error.isEmpty()) {
-        dialogs.inform(kProduct, error + QStringLiteral(": ") + ShownPath(path),
+        // The path first, as the command-line tool reports its write errors.
+        dialogs.inform(kProduct, ShownPath(path) + QStringLiteral(": ") + error,
                        MessageIcon::Exclamation);
         return false;
     }

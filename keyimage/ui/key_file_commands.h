@@ -26,7 +26,7 @@ KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kin
 // Writes the image through a temporary file in the same folder that replaces the file only
 // once complete, so a failed write leaves any earlier file as it was. Where the folder does
 // not let a temporary file be made but the file itself is writable, the file is written
-// directly. On failure the system's text and the path are shown and false returned.
+// directly. On failure the path and the system's text are shown and false returned.
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path);
 
 }  // namespace corvane

@@ -345,8 +345,8 @@ class KeyFilesTest : public QObject {
         QCOMPARE(asked.size(), std::size_t{1});
         QCOMPARE(asked[0].title, QStringLiteral("Corvane"));
         QCOMPARE(asked[0].icon, MessageIcon::Exclamation);
-        // The system's words, then the path.
-        QCOMPARE(asked[0].text, QStringLiteral("Is a directory: ") + blocked);
+        // The path, then the system's words.
+        QCOMPARE(asked[0].text, blocked + QStringLiteral(": Is a directory"));
         QCOMPARE(shell.state.KeyFileName(), path);
         QVERIFY(shell.state.BufferModified());
         QCOMPARE(shell.window->windowTitle(), Caption(path));
@@ -490,7 +490,7 @@ class KeyFilesTest : public QObject {
         const auto asked = shell.dialogs.messages();
         QCOMPARE(asked.size(), std::size_t{1});
         QCOMPARE(asked[0].title, QStringLiteral("Corvane"));
-        QCOMPARE(asked[0].text, QStringLiteral("Permission denied: ") + path);
+        QCOMPARE(asked[0].text, path + QStringLiteral(": Permission denied"));
         QVERIFY(shell.state.BufferModified());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
