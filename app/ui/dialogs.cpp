@@ -1,12 +1,64 @@
 #include "app/ui/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
 
+#include "app/ui/settings.h"
+
 namespace corvane {
+
+namespace {
+
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kLastFolder = QStringLiteral("LastFolder");
+
+// "Key Files (*.key)|*.key|All Files (*.*)|*.*" -> "Key Files (*.key)|*.key|All Files (*)|*"
+QString WithLinuxPatterns(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    for (QString& part : parts) {
+        part.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+        if (part == QStringLiteral("*.*")) part = QStringLiteral("*");
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+// "key" from a first pattern "*.key"; "" when the first pattern names no single extension.
+QString FirstExtension(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() < 2) return {};
+    const QString pattern = parts[1];
+    if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(QLatin1Char(';'))) return {};
+    const QString ext = pattern.mid(2);
+    if (ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')))
+        return {};
+    return ext;
+}
+
+}  // namespace
+
+QString Dialogs::chooseFile(FileRequest request, const QString& currentFile) {
+    const QFileInfo current(currentFile);
+    const bool onDisk = !currentFile.isEmpty() && current.isAbsolute() && current.dir().exists();
+    if (onDisk) {
+        request.directory = current.absolutePath();
+        if (request.kind == FileRequest::Kind::Save) request.fileName = current.fileName();
+    } else {
+        const QString last = ReadSetting(kSettingsSection, kLastFolder);
+        if (!last.isEmpty() && QFileInfo(last).isDir()) request.directory = last;
+    }
+    request.filter = WithLinuxPatterns(request.filter);
+    if (request.kind == FileRequest::Kind::Save && request.defaultSuffix.isEmpty())
+        request.defaultSuffix = FirstExtension(request.filter);
+    const QString chosen = fileName(request);
+    if (!chosen.isEmpty())
+        WriteSetting(kSettingsSection, kLastFolder, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
 
 void Dialogs::inform(const QString& title, const QString& text, MessageIcon icon) {
     message({title, text, icon, DialogButtons::Ok, DialogAnswer::Ok});
@@ -144,11 +196,21 @@ DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
 
 QString DesktopDialogs::fileName(const FileRequest& request) {
     QFileDialog dialog(parent_, request.title);
-    dialog.setNameFilter(QtFileFilter(request.filter));
+    const QString filters = QtFileFilter(request.filter);
+    dialog.setNameFilter(filters);
+    if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
     if (request.kind == FileRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        // The extension goes on only while the filter that names it is chosen: under "All
+        // Files" a name without one is meant as typed.
+        const QString first = filters.section(QStringLiteral(";;"), 0, 0);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, first, suffix = request.defaultSuffix](const QString& f) {
+                             dialog.setDefaultSuffix(f == first ? suffix : QString());
+                         });
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -23,7 +23,7 @@ struct MessageRequest {
 };
 
 // An open or save dialog. The filter is written as pairs of description and pattern separated
-// by "|" ("Key Files (*.key)|*.key|All Files (*.*)|*.*").
+// by "|" ("Key Files (*.key)|*.key|All Files (*)|*").
 struct FileRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
@@ -31,6 +31,8 @@ struct FileRequest {
     QString fileName;  // what the name box starts with
     QString filter;
     bool confirmOverwrite = false;
+    QString directory;      // the folder the dialog shows first; "" for the system's choice
+    QString defaultSuffix;  // added to a name typed without one while the first filter is chosen
 };
 
 // Every message box, question, file dialog and print dialog of the program is asked here.
@@ -43,6 +45,15 @@ class Dialogs {
     virtual QString fileName(const FileRequest& request) = 0;
     // The print dialog on the given printer; true when the user chose to print.
     virtual bool print(QPrinter& printer, const QString& title) = 0;
+
+    // A file dialog as every one of the program behaves (use it rather than fileName):
+    // - it starts in the folder of `currentFile` when that is a file on disk, else in the last
+    //   folder a file dialog was answered in, which the settings keep ("Settings"/"LastFolder");
+    // - a save dialog has the current file's name preset, and adds the first filter's
+    //   extension to a name typed without one while that filter is chosen;
+    // - the pattern "*.*" becomes "*": on Linux "*.*" hides every name without a dot.
+    // The chosen path, or "" when cancelled.
+    QString chooseFile(FileRequest request, const QString& currentFile = {});
 
     // Shorthands.
     void inform(const QString& title, const QString& text, MessageIcon icon = MessageIcon::None);

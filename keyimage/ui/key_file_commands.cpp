@@ -11,6 +11,13 @@
 #include "app/ui/main_window.h"
 #include "app/version.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -70,9 +77,45 @@ void NewCommand(MainWindow& window) {
     state.setParameterCheckDone(false);
 }
 
-KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return KeyFileReadStatus::CannotOpen;
+namespace {
+
+// What a path that is no regular file is, in a word the message can use.
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("device");
+    if (S_ISSOCK(mode)) return QStringLiteral("socket");
+    return QStringLiteral("special file");
+}
+
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kind) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) return KeyFileReadStatus::CannotOpen;
+    if (!S_ISREG(info.st_mode)) {
+        if (kind) *kind = KindOf(info.st_mode);
+        return KeyFileReadStatus::NotAFile;
+    }
+    // Opened without waiting, and looked at again once open: a path that became a pipe since
+    // the look above must not block the window.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return KeyFileReadStatus::CannotOpen;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (kind) *kind = KindOf(info.st_mode);
+        ::close(fd);
+        return KeyFileReadStatus::NotAFile;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return KeyFileReadStatus::CannotOpen;
+    }
     const QByteArray bytes = file.read(static_cast<qint64>(kKeySize));
     if (bytes.size() != static_cast<qsizetype>(kKeySize)) return KeyFileReadStatus::TooShort;
     std::copy(bytes.begin(), bytes.end(), image.begin());
@@ -86,18 +129,28 @@ void OpenKeyFileCommand(MainWindow& window) {
     }
     AppState& state = window.state();
     Dialogs& dialogs = window.dialogs();
-    const QString chosen = dialogs.fileName(
-        {FileRequest::Kind::Open, QStringLiteral("Open"), QStringLiteral("*.key"),
-         QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*"), false});
+    FileRequest request;
+    request.kind = FileRequest::Kind::Open;
+    request.title = QStringLiteral("Open");
+    request.fileName = QStringLiteral("*.key");
+    request.filter = QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*");
+    const QString chosen = dialogs.chooseFile(request, state.KeyFileName());
     if (!chosen.isEmpty()) {
         const QString path = ShownPath(chosen);
         KeyImage image{};
         KeyFileReadStatus status;
+        QString kind;
         {
             BusyCursor busy;
-            status = ReadKeyFile(chosen, image);
+            status = ReadKeyFile(chosen, image, &kind);
         }
-        if (status == KeyFileReadStatus::CannotOpen) {
+        if (status == KeyFileReadStatus::NotAFile) {
+            dialogs.inform(kProduct,
+                           QStringLiteral("Can't open file: ") + path +
+                               QStringLiteral("\r\n\r\nThis is a ") + kind +
+                               QStringLiteral(", not a key file."),
+                           MessageIcon::Exclamation);
+        } else if (status == KeyFileReadStatus::CannotOpen) {
             dialogs.inform(kProduct, QStringLiteral("Can't open file: ") + path);
         } else if (status == KeyFileReadStatus::TooShort) {
             dialogs.inform(kProduct, QStringLiteral("Invalid File Format(2): ") + path);
@@ -124,20 +177,38 @@ bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) 
     QString error;
     {
         BusyCursor busy;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = file.errorString();
-        } else if (file.write(reinterpret_cast<const char*>(image.data()),
-                              static_cast<qint64>(image.size())) !=
-                   static_cast<qint64>(image.size())) {
-            error = file.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            error = file.errorString();
+        // An existing file the user may not write, or a folder in the way, is refused with
+        // the system's own words before a temporary file is tried.
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info {};
+        if (::stat(native.constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                error = SystemText(EISDIR);
+            } else if (::access(native.constData(), W_OK) != 0) {
+                error = SystemText(errno);
+            }
+        }
+        if (error.isEmpty()) {
+            QSaveFile file(path);
+            // A writable key file in a folder that takes no new files (a read-only share, a
+            // folder of someone else's) is written in place.
+            file.setDirectWriteFallback(true);
+            if (!file.open(QIODevice::WriteOnly)) {
+                error = file.errorString();
+            } else if (file.write(reinterpret_cast<const char*>(image.data()),
+                                  static_cast<qint64>(image.size())) !=
+                       static_cast<qint64>(image.size())) {
+                error = file.errorString();
+                file.cancelWriting();
+            } else if (!file.commit()) {
+                error = file.errorString();
+            }
         }
     }
     if (!error.isEmpty()) {
-        dialogs.inform(kProduct, error, MessageIcon::Exclamation);
+        // The path first, as the command-line tool reports its write errors.
+        dialogs.inform(kProduct, ShownPath(path) + QStringLiteral(": ") + error,
+                       MessageIcon::Exclamation);
         return false;
     }
     return true;
@@ -156,9 +227,13 @@ void SaveKeyFileCommand(MainWindow& window) {
 
 bool SaveKeyFileAsCommand(MainWindow& window) {
     AppState& state = window.state();
-    const QString chosen = window.dialogs().fileName(
-        {FileRequest::Kind::Save, QStringLiteral("Save Key As"), QStringLiteral("*.key"),
-         QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*"), true});
+    FileRequest request;
+    request.kind = FileRequest::Kind::Save;
+    request.title = QStringLiteral("Save Key As");
+    request.fileName = QStringLiteral("*.key");
+    request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
+    request.confirmOverwrite = true;
+    const QString chosen = window.dialogs().chooseFile(request, state.KeyFileName());
     if (chosen.isEmpty()) return false;
     const QString path = ShownPath(chosen);
     if (!WriteKeyFile(window.dialogs(), state.KeyBuffer(), path)) return false;

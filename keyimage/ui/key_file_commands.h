@@ -18,12 +18,15 @@ void SaveKeyFileCommand(MainWindow& window);
 // File > Save Key File As...; true when the image was written.
 bool SaveKeyFileAsCommand(MainWindow& window);
 
-enum class KeyFileReadStatus { Ok, CannotOpen, TooShort };
-// The first 512 bytes of a key file. A file shorter than an image is refused.
-KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image);
+enum class KeyFileReadStatus { Ok, CannotOpen, TooShort, NotAFile };
+// The first 512 bytes of a key file. A file shorter than an image is refused, and so is
+// anything that is not a regular file (a pipe would wait for a writer for ever, a folder or a
+// device holds no image): NotAFile, with `kind` saying what it is ("folder", "pipe" ...).
+KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kind = nullptr);
 // Writes the image through a temporary file in the same folder that replaces the file only
-// once complete, so a failed write leaves any earlier file as it was. On failure the
-// system's text is shown and false returned.
+// once complete, so a failed write leaves any earlier file as it was. Where the folder does
+// not let a temporary file be made but the file itself is writable, the file is written
+// directly. On failure the path and the system's text are shown and false returned.
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path);
 
 }  // namespace corvane

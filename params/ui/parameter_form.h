@@ -15,7 +15,9 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QMdiSubWindow;
 class QPushButton;
+class QScrollArea;
 
 namespace corvane {
 
@@ -42,6 +44,21 @@ struct FormTexts {
 // as its held values, and writes nothing to the key image until the user saves. A category
 // supplies how its controls are set from the image and from its defaults, how they encode
 // into an image, and (unit data only) a validation before saving.
+//
+// The rules every form gets from here, so that a category only builds its controls:
+// - Size: the controls sit in body() inside a scroll area, the Save, Set to Default and Close
+//   row stays below it. The form's natural size is its largest size; FitChildFrame shrinks the
+//   frame to the window area when that is smaller, and the controls then scroll inside it.
+//   A tighter grid that needs no scrolling is better still: scrolling is for small screens.
+// - Access keys: while focus is inside a form, Alt with the underlined letter of one of its
+//   buttons presses that button, even where the main window's menu bar has the same letter
+//   (Alt+S, Alt+D, Alt+C). Letters no form button uses still open the menus.
+// - Tab order: chainTabOrder() puts grids in channel order, then the three buttons.
+// - Accessible names: after loading, every input control has a name from its caption, its
+//   label (buddy) or its frame; names used twice in a form get their frame's title in front
+//   ("Channel 3 5", "Position #2 None").
+// - Hidden controls: a control the form hides is neither validated nor saved from; the bytes
+//   behind it (hiddenRanges) go back to the key image exactly as they were read.
 class ParameterForm : public QWidget, public WindowContract {
     Q_OBJECT
   public:
@@ -69,6 +86,11 @@ class ParameterForm : public QWidget, public WindowContract {
     void cmdDefault_Click();
     void cmdClose_Click();
 
+    // The natural size: every control shown without scrolling.
+    QSize sizeHint() const override;
+    // The panel that holds the category's controls.
+    QWidget* body() const { return body_; }
+
   protected:
     // Offsets whose bytes are held and compared, in the form's order; all owned bytes unless
     // a category holds texts beside its bytes.
@@ -87,17 +109,23 @@ class ParameterForm : public QWidget, public WindowContract {
     virtual void applyCaptions() {}
     // Runs before the controls are compared or saved; the Rpn matrix tidies the image here.
     virtual void beforeCalc() const {}
+    // Bytes behind controls the form does not show on this target: saved back as read.
+    virtual std::vector<ByteRange> hiddenRanges() const { return {}; }
 
     MainWindow& mainWindow() const { return main_; }
     AppState& state() const;
     Dialogs& dialogs() const;
 
-    // The three buttons, in a row added to `layout`.
-    void addButtons(QBoxLayout* layout);
+    // The three buttons, in the row under the scroll area; called once the controls are made.
+    void addButtons();
     // The keyboard focus follows the mouse over this box while the form is the active one.
     void followMouse(QAbstractButton* box);
-    // After the layout is complete: the window keeps that size.
+    // Tab goes through these controls in this order, then to the three buttons.
+    void chainTabOrder(const std::vector<QWidget*>& controls);
+    // After the layout is complete: the form takes its natural size as its largest one.
     void fixSize();
+    // Gives every input control of the form its accessible name (see above).
+    void nameControls();
     // A message box through the program's dialogs.
     void showMessage(const UserMessage& message) const;
 
@@ -107,8 +135,13 @@ class ParameterForm : public QWidget, public WindowContract {
 
   private:
     FormValues valuesOf(const KeyImage& image, std::vector<QString> texts) const;
+    // The image as the form would save it.
+    KeyImage encoded() const;
 
     MainWindow& main_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* buttonRow_ = nullptr;
     const FormInfo& info_;
     FormTexts texts_;
     FormValues params_;
@@ -129,6 +162,11 @@ class FilteredLineEdit : public QLineEdit {
     TextFilter filter_;
     std::uint32_t maxValue_ = UINT32_MAX;
 };
+
+// Fits a form's frame into the main window's window area: it keeps its place and ends at the
+// area's right and bottom edges at the latest (the controls scroll inside); it is never
+// larger than the form's natural size.
+void FitChildFrame(QMdiSubWindow* frame, QSize area);
 
 // Object name of element `index` of a control array: "chkCh(375)".
 QString ArrayName(const QString& name, int index);

@@ -1,5 +1,7 @@
 #include "params/ui/parameter_forms.h"
 
+#include <QMdiArea>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -109,8 +111,11 @@ ParameterForm* OpenParameterForm(MainWindow& main, std::string_view name) {
             auto* form = static_cast<ParameterForm*>(w);
             return main.formPosition(form, form->downTwips(), form->rightTwips());
         });
-    // Fixed size, no maximise button.
-    if (made) MainWindow::FixChildFrame(made, true);
+    // Fixed size, no maximise button; on a small screen no larger than the window area.
+    if (made) {
+        MainWindow::FixChildFrame(made, true);
+        FitChildFrame(MainWindow::frameOf(made), main.mdiArea()->viewport()->size());
+    }
     return qobject_cast<ParameterForm*>(widget);
 }
 

@@ -19,10 +19,16 @@ const QString kModified = QStringLiteral("Permissive Channel parameters have bee
 const QString kQuestion = QStringLiteral("Close Permissive Channel Parameter form?");
 
 // Every box as wide as the widest caption it can get, so that the partner columns line up
-// from row to row.
+// from row to row: the indicator, its gap and the caption, with no further padding, which
+// keeps the full matrix inside a laptop screen's width.
 int BoxWidth(QWidget* form, bool phaseLabels) {
-    QCheckBox probe(phaseLabels ? QStringLiteral("ph8") : QStringLiteral("88"), form);
-    return probe.sizeHint().width();
+    QCheckBox probe(form);
+    const QStyle* style = probe.style();
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &probe) +
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &probe) +
+           probe.fontMetrics().horizontalAdvance(phaseLabels ? QStringLiteral("ph8")
+                                                             : QStringLiteral("88")) +
+           4;
 }
 
 }  // namespace
@@ -38,23 +44,25 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
     boxes_.assign(family_ == Family::Rpn ? 17 * 18 : 496, nullptr);
     rowFrames_.assign(static_cast<std::size_t>(channels()), nullptr);
 
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(body());
     root->setSpacing(2);
+    root->setContentsMargins(6, 6, 6, 0);
     auto* note =
         new QLabel(QStringLiteral("A check mark programs a PERMISSIVE channel pair:"), this);
     note->setObjectName(QStringLiteral("lblNote"));
     root->addWidget(note);
 
     const int n = channels();
-    if (firstRow == 1 && lastRow == n - 1) {
-        // The whole triangle: row a and row n - a share a line (n boxes together), so the
-        // matrix stays about half as tall; the long rows end at the right edge, keeping each
-        // partner channel of them in one column.
-        for (int a = 1; a <= n / 2; ++a) {
+    if (lastRow == n - 1) {
+        // Rows that end the triangle share a line with a row from the range's other end
+        // (the last row with the first, and so on): the short and the long row together are
+        // no wider than the longest, so the matrix stays about half as tall. The long rows end
+        // at the right edge, keeping each partner channel of them in one column.
+        for (int lo = firstRow, hi = lastRow; lo <= hi; ++lo, --hi) {
             auto* line = new QHBoxLayout;
-            if (n - a != a) line->addWidget(buildRow(n - a));
+            if (hi != lo) line->addWidget(buildRow(hi));
             line->addStretch();
-            line->addWidget(buildRow(a));
+            line->addWidget(buildRow(lo));
             root->addLayout(line);
         }
     } else {
@@ -65,7 +73,10 @@ PermissiveForm::PermissiveForm(MainWindow& main, const FormInfo& info, const QSt
             root->addLayout(line);
         }
     }
-    addButtons(root);
+    root->addStretch();
+    addButtons();
+    // Tab goes through the pairs in channel order whatever line a row sits on.
+    chainTabOrder(std::vector<QWidget*>(boxes_.begin(), boxes_.end()));
 }
 
 int PermissiveForm::indexOf(int a, int b) const {

@@ -180,10 +180,24 @@ void UnitDataForm::finishVtrLayout(QVBoxLayout* root, QHBoxLayout* top, QVBoxLay
     eth_.build(this);
     top->addWidget(eth_.fraEthernet);
     root->addLayout(top);
-    addButtons(root);
+    addButtons();
+}
+
+bool UnitDataForm::ethernetShown() const {
+    return eth_.fraEthernet->isVisibleTo(this);
+}
+
+std::vector<ByteRange> UnitDataForm::hiddenRanges() const {
+    if (ethernetShown()) return {};
+    // Flags, three addresses of 4 bytes and the host name.
+    const std::size_t first = EthernetFlagsOffset(state().options.family());
+    return {{first, first + 12 + kHostNameSize}};
 }
 
 bool UnitDataForm::validateEthernet() {
+    // A section the target does not show keeps what the key holds, valid or not: the user
+    // could neither see the message's box nor mend it.
+    if (!ethernetShown()) return true;
     const bool dhcp = eth_.chkDHCPclient->isChecked();
     struct Address {
         QLineEdit* box;
@@ -218,7 +232,7 @@ bool UnitDataForm::validateEthernet() {
 
 VtrUnitDataForm::VtrUnitDataForm(MainWindow& main)
     : UnitDataForm(main, FormNamed("frmVtrUnitData")) {
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(body());
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
 
@@ -375,7 +389,7 @@ bool VtrUnitDataForm::validateForSave() {
 
 Vtr2UnitDataForm::Vtr2UnitDataForm(MainWindow& main)
     : UnitDataForm(main, FormNamed("frmVtr2UnitData")) {
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(body());
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
 
@@ -529,7 +543,7 @@ constexpr const char* kPairsModeH[4] = {"1-13", "3-14", "5-15", "7-16"};
 
 RpnUnitDataForm::RpnUnitDataForm(MainWindow& main)
     : UnitDataForm(main, FormNamed("frmRpnUnitData")) {
-    auto* root = new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(body());
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     auto* middle = new QVBoxLayout;
@@ -555,6 +569,8 @@ RpnUnitDataForm::RpnUnitDataForm(MainWindow& main)
             {QStringLiteral("None"), QStringLiteral("Even"), QStringLiteral("Odd")});
         chkDtrEnable_[port] =
             Check(f, ArrayName(QStringLiteral("chkDtrEnable"), port), QStringLiteral("DTR Enable"));
+        baudLabel->setBuddy(cmbBaudRate_[port]);
+        parityLabel->setBuddy(cmbParity_[port]);
         grid->addWidget(baudLabel, 0, 0);
         grid->addWidget(cmbBaudRate_[port], 0, 1);
         grid->addWidget(parityLabel, 1, 0);
@@ -635,6 +651,9 @@ RpnUnitDataForm::RpnUnitDataForm(MainWindow& main)
     txtMonitorIDNum_->setFixedWidth(
         txtMonitorIDNum_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
     txtMonitorID_ = identityBox(QStringLiteral("txtMonitorID"), 40, TextFilter::Text);
+    // Both boxes share the frame; their labels name them.
+    idLabel->setBuddy(txtMonitorIDNum_);
+    nameLabel->setBuddy(txtMonitorID_);
     ml->addWidget(idLabel, 0, 0);
     ml->addWidget(txtMonitorIDNum_, 0, 1, Qt::AlignLeft);
     ml->addWidget(nameLabel, 1, 0);
@@ -647,7 +666,7 @@ RpnUnitDataForm::RpnUnitDataForm(MainWindow& main)
     eth_.build(this);
     top->addWidget(eth_.fraEthernet);
     root->addLayout(top);
-    addButtons(root);
+    addButtons();
 }
 
 void RpnUnitDataForm::applyCaptions() {

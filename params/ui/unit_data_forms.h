@@ -42,8 +42,11 @@ class UnitDataForm : public ParameterForm {
     UnitDataForm(MainWindow& main, const FormInfo& info);
 
   protected:
-    // The address and host-name checks, with their messages and focus.
+    // The address and host-name checks, with their messages and focus; none while the
+    // Ethernet section is hidden.
     bool validateEthernet();
+    bool ethernetShown() const;
+    std::vector<ByteRange> hiddenRanges() const override;
     QGroupBox* frame(const QString& name, const QString& title);
     QLineEdit* identityBox(const QString& name, int maxLength, TextFilter filter);
     // The Vtr and Vtr2 forms end alike: monitor and user ID under the left column, the

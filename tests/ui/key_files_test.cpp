@@ -1,9 +1,14 @@
 // New, Open, Save and Save As: every question, message, caption and state change.
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -47,6 +52,36 @@ void EditImage(AppState& state) {
     const std::uint8_t b[] = {0x5A};
     state.saveFormBytes(1, b);
 }
+
+// Permissions mean nothing to the superuser: while this lives, files are touched as the
+// unprivileged "nobody" (the folder's parents are opened to it for the while).
+class AsUnprivilegedUser {
+  public:
+    explicit AsUnprivilegedUser(const QString& folder) {
+        if (::geteuid() != 0) return;
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody) return;
+        for (QDir d(folder); d.cdUp() && !d.isRoot();) {
+            const QByteArray p = QFile::encodeName(d.absolutePath());
+            struct stat st {};
+            if (::stat(p.constData(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+                opened_.push_back({p, st.st_mode});
+                ::chmod(p.constData(), st.st_mode | S_IXOTH);
+            }
+        }
+        switched_ = ::seteuid(nobody->pw_uid) == 0;
+    }
+    ~AsUnprivilegedUser() {
+        if (switched_) (void)::seteuid(0);
+        for (const auto& [path, mode] : opened_) ::chmod(path.constData(), mode);
+    }
+    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+
+  private:
+    bool switched_ = false;
+    std::vector<std::pair<QByteArray, mode_t>> opened_;
+};
 
 }  // namespace
 
@@ -105,7 +140,8 @@ class KeyFilesTest : public QObject {
         const FileRequest& req = shell.dialogs.calls()[0].file;
         QCOMPARE(req.kind, FileRequest::Kind::Open);
         QCOMPARE(req.fileName, QStringLiteral("*.key"));
-        QCOMPARE(req.filter, QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*"));
+        // "*.*" would hide every name without a dot on Linux.
+        QCOMPARE(req.filter, QStringLiteral("Data Key Files (*.key)|*.key|All Files (*)|*"));
         QCOMPARE(shell.window->windowTitle(), Caption(path));
         QCOMPARE(shell.state.KeyFileName(), path);
         QVERIFY(!shell.state.BufferModified());
@@ -240,7 +276,8 @@ class KeyFilesTest : public QObject {
         QCOMPARE(req.kind, FileRequest::Kind::Save);
         QCOMPARE(req.title, QStringLiteral("Save Key As"));
         QCOMPARE(req.fileName, QStringLiteral("*.key"));
-        QCOMPARE(req.filter, QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*"));
+        QCOMPARE(req.filter, QStringLiteral("Key Files (*.key)|*.key|All Files (*)|*"));
+        QCOMPARE(req.defaultSuffix, QStringLiteral("key"));
         QVERIFY(req.confirmOverwrite);
         QCOMPARE(shell.window->windowTitle(), Caption(path));
         QCOMPARE(shell.state.KeyFileName(), path);
@@ -308,7 +345,8 @@ class KeyFilesTest : public QObject {
         QCOMPARE(asked.size(), std::size_t{1});
         QCOMPARE(asked[0].title, QStringLiteral("Corvane"));
         QCOMPARE(asked[0].icon, MessageIcon::Exclamation);
-        QVERIFY(!asked[0].text.isEmpty());
+        // The path, then the system's words.
+        QCOMPARE(asked[0].text, blocked + QStringLiteral(": Is a directory"));
         QCOMPARE(shell.state.KeyFileName(), path);
         QVERIFY(shell.state.BufferModified());
         QCOMPARE(shell.window->windowTitle(), Caption(path));
@@ -318,6 +356,196 @@ class KeyFilesTest : public QObject {
         QCOMPARE(f.readAll(), saved);
         // No temporary files are left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.key")});
+    }
+
+    // Where the dialogs start: the folder of the image's file, else the folder last answered
+    // in (kept in the settings), else the system's choice; Save As presets the file's name.
+    void fileDialogsStartWhereTheUserWorks() {
+        Shell shell(50);
+        QTemporaryDir first;
+        QTemporaryDir second;
+        const QString path = QDir(first.path()).filePath(QStringLiteral("cabinet.key"));
+
+        shell.dialogs.answerFile(path);
+        shell.window->mnuFileKeySaveAs_Click();
+        FileRequest req = shell.dialogs.calls().back().file;
+        QCOMPARE(req.directory, QString());  // nothing used yet
+        QCOMPARE(req.fileName, QStringLiteral("*.key"));
+        QCOMPARE(settings_->value(QStringLiteral("Settings/LastFolder")), first.path());
+
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileKeySaveAs_Click();
+        req = shell.dialogs.calls().back().file;
+        QCOMPARE(req.directory, first.path());
+        QCOMPARE(req.fileName, QStringLiteral("cabinet.key"));
+
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileOpen_Click();
+        req = shell.dialogs.calls().back().file;
+        QCOMPARE(req.kind, FileRequest::Kind::Open);
+        QCOMPARE(req.directory, first.path());
+        QCOMPARE(req.fileName, QStringLiteral("*.key"));
+
+        // A new image has no file: the last folder answered in, from the settings.
+        settings_->set(QStringLiteral("Settings/LastFolder"), second.path());
+        shell.window->mnuFileNew_Click();
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileKeySaveAs_Click();
+        req = shell.dialogs.calls().back().file;
+        QCOMPARE(req.directory, second.path());
+        QCOMPARE(req.fileName, QStringLiteral("*.key"));
+        // A folder that has gone is no place to start.
+        settings_->set(QStringLiteral("Settings/LastFolder"), second.path() + "/gone");
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileOpen_Click();
+        QCOMPARE(shell.dialogs.calls().back().file.directory, QString());
+    }
+
+    // The real save dialog adds ".key" to a typed name without a suffix while the key filter
+    // is chosen, and leaves the name alone under "All Files".
+    void saveDialogAddsTheKeySuffix_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("key filter") << 0 << "cabinet"
+                                    << "cabinet.key";
+        QTest::newRow("key filter, own suffix") << 0 << "cabinet.bin"
+                                                << "cabinet.bin";
+        QTest::newRow("all files") << 1 << "cabinet"
+                                   << "cabinet";
+    }
+    void saveDialogAddsTheKeySuffix() {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        DesktopDialogs desktop;
+        FileRequest request;
+        request.kind = FileRequest::Kind::Save;
+        request.title = QStringLiteral("Save Key As");
+        request.fileName = QStringLiteral("*.key");
+        request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
+        request.directory = dir.path();
+        request.defaultSuffix = QStringLiteral("key");
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            const QStringList filters = dialog->nameFilters();
+            dialog->selectNameFilter(filters.value(filterIndex));
+            // Chosen the way a user chooses it, so the dialog hears of it.
+            emit dialog->filterSelected(filters.value(filterIndex));
+            dialog->selectFile(typed);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const QString chosen = desktop.fileName(request);
+        QCOMPARE(QFileInfo(chosen).fileName(), expected);
+        QCOMPARE(QFileInfo(chosen).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    }
+
+    // A writable key file in a folder that takes no new files is saved in place.
+    void saveInAReadOnlyFolder() {
+        Shell shell(50);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("locked.key"));
+        QVERIFY(WriteKeyFile(shell.dialogs, shell.state.KeyBuffer(), path));
+        EditImage(shell.state);
+        shell.state.setKeyFileName(path);
+
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                        QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup);
+        {
+            // The superuser may create files in any folder: the save runs as another user.
+            AsUnprivilegedUser user(dir.path());
+            shell.window->mnuFileKeySave_Click();
+        }
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{0});
+        QVERIFY(!shell.state.BufferModified());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Bytes(shell.state.KeyBuffer()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("locked.key")});
+    }
+
+    // A key file that cannot be written is refused in the system's words, with its path.
+    void saveOverAReadOnlyFile() {
+        Shell shell(50);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("kept.key"));
+        QVERIFY(WriteKeyFile(shell.dialogs, shell.state.DefaultBuffer(), path));
+        EditImage(shell.state);
+        shell.state.setKeyFileName(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::WriteOther |
+                                              QFile::ExeOther);
+        shell.dialogs.answer(DialogAnswer::Ok);
+        {
+            AsUnprivilegedUser user(dir.path());
+            shell.window->mnuFileKeySave_Click();
+        }
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked[0].title, QStringLiteral("Corvane"));
+        QCOMPARE(asked[0].text, path + QStringLiteral(": Permission denied"));
+        QVERIFY(shell.state.BufferModified());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Bytes(shell.state.DefaultBuffer()));
+    }
+
+    // Open refuses what is not a regular file before reading from it: a pipe would wait for
+    // a writer for ever. The image, caption and forms stay as they were.
+    void openRefusesWhatIsNoFile_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe"
+                              << "pipe";
+        QTest::newRow("folder") << "folder"
+                                << "folder";
+        QTest::newRow("device") << "device"
+                                << "device";
+    }
+    void openRefusesWhatIsNoFile() {
+        QFETCH(QString, what);
+        QFETCH(QString, kind);
+        Shell shell(50);
+        const QString first = WriteBytes(dir_, "first.key", Bytes(MakeDefaultBuffer(50, 1)));
+        shell.dialogs.answerFile(first);
+        shell.window->mnuFileOpen_Click();
+        EditImage(shell.state);
+        const KeyImage before = shell.state.KeyBuffer();
+        const QString caption = shell.window->windowTitle();
+        FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
+
+        QString path;
+        if (what == QStringLiteral("pipe")) {
+            path = QDir(dir_.path()).filePath(QStringLiteral("pipe.key"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (what == QStringLiteral("folder")) {
+            path = QDir(dir_.path()).filePath(QStringLiteral("folder.key"));
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            path = QStringLiteral("/dev/null");
+        }
+        shell.dialogs.clear();
+        shell.dialogs.answer(DialogAnswer::Yes).answerFile(path).answer(DialogAnswer::Ok);
+        shell.window->mnuFileOpen_Click();
+
+        const auto asked = shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(asked[1].title, QStringLiteral("Corvane"));
+        QCOMPARE(asked[1].text, QStringLiteral("Can't open file: ") + path +
+                                    QStringLiteral("\r\n\r\nThis is a ") + kind +
+                                    QStringLiteral(", not a key file."));
+        QVERIFY(shell.state.KeyBuffer() == before);
+        QCOMPARE(shell.window->windowTitle(), caption);
+        QCOMPARE(shell.state.KeyFileName(), first);
+        QCOMPARE(form->refreshed, 0);
     }
 
     void desktopDialogsReadTheProgramsTexts() {
