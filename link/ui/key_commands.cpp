@@ -14,6 +14,7 @@
 #include "link/key_operations.h"
 #include "link/result_codes.h"
 #include "link/ui/key_link.h"
+#include "link/ui/production_window.h"
 #include "reports/parameter_check.h"
 #include "reports/report_time.h"
 
@@ -261,6 +262,9 @@ void KeyLink::mnuDatakeyWrite_Click() {
 }
 void KeyLink::mnuDatakeyVerify_Click() {
     runDatakeyCommand(kVerify);
+}
+void KeyLink::mnuProductionMode_Click() {
+    ShowProductionMode(*this);
 }
 
 }  // namespace corvane

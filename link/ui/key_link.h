@@ -73,11 +73,14 @@ class KeyLink : public QObject {
     void DataKeyVerify();
     void KeyPresentStatus();
     void tmrKeyPresent_Timer();
+    // Starts the presence timer again unless the main window has started to close.
+    void restartPresenceTimer();
 
     // Menu commands.
     void mnuDatakeyRead_Click();
     void mnuDatakeyWrite_Click();
     void mnuDatakeyVerify_Click();
+    void mnuProductionMode_Click();
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
 
@@ -94,7 +97,6 @@ class KeyLink : public QObject {
     void runDatakeyCommand(int kind);
     void beginTransfer(const QString& status);
     void endTransfer();
-    void restartPresenceTimer();
     void showProgress(int done, int count);
     QString title() const;
 

@@ -1,0 +1,261 @@
+#include "link/ui/production_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/ui/app_state.h"
+#include "app/ui/icons.h"
+#include "app/ui/main_window.h"
+#include "keyimage/key_image.h"
+#include "link/event_wait.h"
+#include "link/result_codes.h"
+#include "link/ui/key_link.h"
+
+namespace corvane {
+
+namespace {
+
+const QColor kGreen(0, 170, 60);
+const QColor kYellow(240, 200, 0);
+const QColor kRed(220, 30, 30);
+constexpr int kPollMs = 300;
+
+}  // namespace
+
+StatusLamp::StatusLamp(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+    setFixedSize(sizeHint());
+}
+
+void StatusLamp::setLit(bool lit) {
+    if (lit_ == lit) return;
+    lit_ = lit;
+    update();
+}
+
+void StatusLamp::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+void StatusLamp::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour_.darker(140), 2));
+    p.setBrush(lit_ ? QBrush(colour_) : Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+}
+
+ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      link_(link),
+      soundFolder_(QCoreApplication::applicationDirPath()) {
+    setObjectName(QStringLiteral("frmProduction"));
+    setWindowTitle(QStringLiteral("Production Mode"));
+
+    lblInsertKey_ = new QLabel(QStringLiteral("Insert the DataKey to be programmed."), this);
+    lblInsertKey_->setObjectName(QStringLiteral("lblInsertKey"));
+    lblInsertKey_->setMinimumWidth(300);
+    lblInsertKey_->setWordWrap(true);
+    QFont big = lblInsertKey_->font();
+    big.setPointSizeF(big.pointSizeF() * 1.25);
+    big.setBold(true);
+    lblInsertKey_->setFont(big);
+
+    auto* frame = new QGroupBox(QStringLiteral("Status"), this);
+    frame->setObjectName(QStringLiteral("fraStatus"));
+    auto* grid = new QGridLayout(frame);
+    const char* const captions[] = {"Ready", "Writing Key", "Done"};
+    const QColor colours[] = {kGreen, kYellow, kRed};
+    for (int i = 0; i < 3; ++i) {
+        auto* lamp = new StatusLamp(colours[i], frame);
+        lamp->setObjectName(QStringLiteral("shpStatus(%1)").arg(i));
+        lamp->setAccessibleName(QString::fromLatin1(captions[i]) + QStringLiteral(" lamp"));
+        auto* label = new QLabel(QString::fromLatin1(captions[i]), frame);
+        label->setObjectName(QStringLiteral("lblStatus(%1)").arg(i));
+        grid->addWidget(lamp, i, 0);
+        grid->addWidget(label, i, 1);
+        lamps_[static_cast<std::size_t>(i)] = lamp;
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("tmrBlink(%1)").arg(i));
+        timer->setInterval(kPollMs);
+        connect(timer, &QTimer::timeout, lamp, &StatusLamp::toggle);
+        tmrBlink_[static_cast<std::size_t>(i)] = timer;
+    }
+    imgExclamation_ = new QLabel(frame);
+    imgExclamation_->setObjectName(QStringLiteral("imgExclamation"));
+    imgExclamation_->setPixmap(ExclamationPixmap(22));
+    imgExclamation_->setAccessibleName(QStringLiteral("Failed"));
+    grid->addWidget(imgExclamation_, 2, 2);
+    grid->setColumnStretch(1, 1);
+
+    cmdControl_ = new QPushButton(QStringLiteral("&Begin"), this);
+    cmdControl_->setObjectName(QStringLiteral("cmdControl"));
+    cmdControl_->setDefault(true);
+    connect(cmdControl_, &QPushButton::clicked, this, &ProductionWindow::cmdControl_Click);
+
+    mmDing_ = new QSoundEffect(this);
+    mmDing_->setObjectName(QStringLiteral("mmDing"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdControl_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblInsertKey_);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Opening: Ready lit, the others out, Done red; production mode polls the key itself.
+    lamps_[kReady]->setLit(true);
+    imgExclamation_->hide();
+    lblInsertKey_->setText(QStringLiteral("Press Begin when ready to start."));
+    link_.window().keyPresentTimer()->stop();
+}
+
+ProductionWindow::~ProductionWindow() {
+    mmDing_->stop();
+    link_.restartPresenceTimer();
+}
+
+bool ProductionWindow::blinking(int index) const {
+    return tmrBlink_[static_cast<std::size_t>(index)]->isActive();
+}
+
+void ProductionWindow::play(const QString& fileName) {
+    lastSound_ = fileName;
+    // A missing or unplayable file, or no audio device, plays nothing; nothing waits for it.
+    mmDing_->stop();
+    mmDing_->setSource(QUrl::fromLocalFile(QDir(soundFolder_).filePath(fileName)));
+    mmDing_->play();
+}
+
+void ProductionWindow::cmdControl_Click() {
+    if (!running_) {
+        cmdControl_->setText(QStringLiteral("Exit"));
+        running_ = true;
+        tmrBlink_[kReady]->start();
+        KeyImage image = link_.state().KeyBuffer();
+        SetBufferCRC(image);
+        link_.state().setKeyBuffer(image);
+        ProductionLoop();
+        finish();
+        return;
+    }
+    cmdControl_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    running_ = false;
+    // A running loop notices at its next check; the Begin path then closes the window.
+    if (!loopActive_) finish();
+}
+
+void ProductionWindow::ProductionLoop() {
+    loopActive_ = true;
+    while (true) {
+        lblInsertKey_->setText(QStringLiteral("Insert the DataKey to be programmed."));
+        lblInsertKey_->show();
+        do {
+            events::DelayMs(kPollMs);
+            QCoreApplication::processEvents();
+            if (!running_) break;
+            link_.KeyPresentStatus();
+        } while (!link_.KeyPresent() && running_);
+        if (!running_) break;
+
+        tmrBlink_[kReady]->stop();
+        lamps_[kReady]->setLit(false);
+        lamps_[kWriting]->setLit(true);
+        tmrBlink_[kWriting]->start();
+        lblInsertKey_->hide();
+        events::DelayMs(500);
+
+        // The image as it stands: no questions, no check, no stamping.
+        const std::int32_t result = link_.device().writeKey(link_.state().KeyBuffer());
+
+        tmrBlink_[kWriting]->stop();
+        lamps_[kWriting]->setLit(false);
+        lamps_[kDone]->setLit(true);
+        QString sound;
+        if (result != kResultOk) {
+            lamps_[kDone]->setColour(kRed);
+            imgExclamation_->show();
+            lblInsertKey_->setText(QStringLiteral("DataKey did NOT program correctly."));
+            sound = QStringLiteral("DONG.WAV");
+        } else {
+            lamps_[kDone]->setColour(kGreen);
+            lblInsertKey_->setText(QStringLiteral("DataKey programmed correctly."));
+            sound = QStringLiteral("DING.WAV");
+        }
+        lblInsertKey_->show();
+        play(sound);
+
+        do {
+            events::DelayMs(kPollMs);
+            QCoreApplication::processEvents();
+            if (!running_) break;
+            link_.KeyPresentStatus();
+        } while (link_.KeyPresent() && running_);
+        if (!running_) break;
+
+        lamps_[kDone]->setLit(false);
+        imgExclamation_->hide();
+        lamps_[kReady]->setLit(true);
+    }
+    loopActive_ = false;
+}
+
+void ProductionWindow::finish() {
+    if (closing_) return;
+    closing_ = true;
+    events::DelayMs(500);
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    done(QDialog::Accepted);
+}
+
+void ProductionWindow::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    // While keys are being programmed the title bar's close is Exit: the loop ends at its
+    // next check and closes the window itself.
+    event->ignore();
+    if (!running_) {
+        finish();
+    } else if (cmdControl_->isEnabled()) {
+        cmdControl_Click();
+    }
+}
+
+void ProductionWindow::reject() {
+    // Esc always leaves: before Begin it closes the window, afterwards it is Exit. It never
+    // starts writing keys.
+    if (!running_) {
+        finish();
+    } else if (cmdControl_->isEnabled()) {
+        cmdControl_Click();
+    }
+}
+
+void ShowProductionMode(KeyLink& link) {
+    ProductionWindow window(link, &link.window());
+    window.adjustSize();
+    const QRect area = link.window().frameGeometry();
+    window.move(area.x() + (area.width() - window.width()) / 2,
+                area.y() + (area.height() - window.height()) / 2);
+    window.exec();
+}
+
+}  // namespace corvane

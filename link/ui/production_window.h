@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+
+#include "app/ui/window_contract.h"
+
+class QLabel;
+class QPushButton;
+class QSoundEffect;
+class QTimer;
+
+namespace corvane {
+
+class KeyLink;
+
+// One lamp of the Status frame: a circle filled with its colour when lit, an outline when not.
+class StatusLamp : public QWidget {
+    Q_OBJECT
+  public:
+    StatusLamp(const QColor& colour, QWidget* parent = nullptr);
+    bool lit() const { return lit_; }
+    void setLit(bool lit);
+    void toggle() { setLit(!lit_); }
+    QColor colour() const { return colour_; }
+    void setColour(const QColor& colour);
+    QSize sizeHint() const override { return {22, 22}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor colour_;
+    bool lit_ = false;
+};
+
+// frmProduction ("Production Mode"): writes the image under edit to one key after another.
+// Opened modally; while it is open only its loop polls the programmer.
+class ProductionWindow : public QDialog, public WindowContract {
+    Q_OBJECT
+  public:
+    enum LampIndex { kReady = 0, kWriting = 1, kDone = 2 };
+
+    ProductionWindow(KeyLink& link, QWidget* parent = nullptr);
+    ~ProductionWindow() override;
+
+    void cmdControl_Click();
+    // Runs until Exit: wait for a key, write it, show the outcome, wait for it to be pulled.
+    void ProductionLoop();
+
+    bool running() const { return running_; }
+    bool loopActive() const { return loopActive_; }
+    const StatusLamp* lamp(int index) const { return lamps_[static_cast<std::size_t>(index)]; }
+    bool blinking(int index) const;
+    // The sound file last asked for ("" before any).
+    QString lastSoundFile() const { return lastSound_; }
+    // The folder the sounds are looked for in; the program's own by default.
+    void setSoundFolder(const QString& folder) { soundFolder_ = folder; }
+
+  protected:
+    // Closing through the title bar while keys are being programmed ends the loop as Exit does.
+    void closeEvent(QCloseEvent* event) override;
+    // Esc: Exit, or closing before Begin.
+    void reject() override;
+
+  private:
+    void play(const QString& fileName);
+    void finish();
+
+    KeyLink& link_;
+    QLabel* lblInsertKey_;
+    QLabel* imgExclamation_;
+    QPushButton* cmdControl_;
+    std::array<StatusLamp*, 3> lamps_{};
+    std::array<QTimer*, 3> tmrBlink_{};
+    QSoundEffect* mmDing_;
+    QString soundFolder_;
+    QString lastSound_;
+    bool running_ = false;
+    bool loopActive_ = false;
+    bool closing_ = false;
+};
+
+// Datakey > Production Mode: the window, centred on the main window, shown modally.
+void ShowProductionMode(KeyLink& link);
+
+}  // namespace corvane

@@ -1,0 +1,237 @@
+// Production mode against the device simulator: keys in a row, Exit at each stage, the bytes
+// each key gets, and the presence poll of the main window kept quiet meanwhile.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/ui/main_window.h"
+#include "app/ui/settings.h"
+#include "keyimage/defaults.h"
+#include "link/ui/key_link.h"
+#include "link/ui/production_window.h"
+#include "sim_process.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// Steps run from a timer while the production loop runs its own waits: each waits for its
+// condition, then acts. A stalled scenario presses Exit so the test ends instead of hanging.
+class Scenario {
+  public:
+    using Check = std::function<bool()>;
+    using Act = std::function<void()>;
+
+    Scenario& then(Check ready, Act act) {
+        steps_.push_back({std::move(ready), std::move(act)});
+        return *this;
+    }
+    void start(ProductionWindow& window) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
+            if (next_ < steps_.size() && steps_[next_].first()) {
+                auto act = steps_[next_++].second;
+                act();
+            }
+            if (++ticks_ > 1000 && window.running()) {
+                stalled_ = true;
+                window.cmdControl_Click();
+            }
+        });
+        timer_.start(20);
+    }
+    bool finished() const { return next_ == steps_.size() && !stalled_; }
+    std::size_t reached() const { return next_; }
+
+  private:
+    std::vector<std::pair<Check, Act>> steps_;
+    std::size_t next_ = 0;
+    int ticks_ = 0;
+    bool stalled_ = false;
+    QTimer timer_;
+};
+
+struct Observed {
+    bool doneLit = false;
+    QColor doneColour;
+    bool exclamation = false;
+    QString text;
+    QString sound;
+};
+
+struct Bench {
+    PortWindowAcknowledger portWindows;
+    QTemporaryDir dir;
+    Shell shell{50};
+    KeyLink* link;
+    SimProcess sim;
+    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
+
+    Bench() {
+        link = InstallKeyOperations(*shell.window);
+        link->tool().setTiming({20, 300, 0});
+    }
+    ~Bench() { link->closeDevice(); }
+
+    bool connect(const QStringList& simArgs) {
+        WriteImageFile(keyFile, PatternImage(1));
+        if (!sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--verbose"} +
+                       simArgs)) {
+            return false;
+        }
+        auto settings = OpenSettings();
+        settings->setValue("port/path7", QString::fromStdString(sim.path()));
+        settings->sync();
+        int n = 7;
+        return link->OpenPort(n) == 0;
+    }
+};
+
+Observed Observe(const ProductionWindow& w) {
+    Observed o;
+    o.doneLit = w.lamp(ProductionWindow::kDone)->lit();
+    o.doneColour = w.lamp(ProductionWindow::kDone)->colour();
+    o.exclamation = w.findChild<QLabel*>("imgExclamation")->isVisible();
+    o.text = w.findChild<QLabel*>("lblInsertKey")->text();
+    o.sound = w.lastSoundFile();
+    return o;
+}
+
+QString Text(const ProductionWindow& w) {
+    return w.findChild<QLabel*>("lblInsertKey")->text();
+}
+
+}  // namespace
+
+class ProductionTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { settings_ = std::make_unique<IsolatedSettings>(); }
+    void cleanup() { settings_.reset(); }
+
+    void opensIdleAndExitBeforeBeginCloses() {
+        Bench b;
+        QVERIFY(b.connect({}));
+        b.shell.window->keyPresentTimer()->start();
+        ProductionWindow w(*b.link, b.shell.window.get());
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Production Mode"));
+        QCOMPARE(Text(w), QStringLiteral("Press Begin when ready to start."));
+        QVERIFY(w.lamp(ProductionWindow::kReady)->lit());
+        QVERIFY(!w.lamp(ProductionWindow::kWriting)->lit());
+        QVERIFY(!w.lamp(ProductionWindow::kDone)->lit());
+        QCOMPARE(w.lamp(ProductionWindow::kDone)->colour(), QColor(220, 30, 30));
+        QVERIFY(!w.findChild<QLabel*>("imgExclamation")->isVisible());
+        QCOMPARE(w.findChild<QPushButton*>("cmdControl")->text(), QStringLiteral("&Begin"));
+        // Only the window's own loop polls while it is open.
+        QVERIFY(!b.shell.window->keyPresentTimer()->isActive());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(QString(b.sim.stop()).count("write #"), 0);
+    }
+
+    void threeKeysWithAFailureInTheMiddle() {
+        Bench b;
+        // The second key's fifth block gets no answer to either attempt (writes 21 and 22).
+        QVERIFY(b.connect({"--no-key", "--silent", "write:21", "--silent", "write:22"}));
+        KeyImage image = MakeDefaultBuffer(50, 1);
+        image[100] = 0x5A;  // a stale check value: production computes it afresh
+        b.shell.state.setKeyBuffer(image);
+        KeyImage expected = image;
+        SetBufferCRC(expected);
+
+        ProductionWindow w(*b.link, b.shell.window.get());
+        w.show();
+        QList<Observed> outcomes;
+        bool freshStart = false;
+        auto written = [&w] { return w.lamp(ProductionWindow::kDone)->lit(); };
+        auto waiting = [&w] {
+            return !w.lamp(ProductionWindow::kDone)->lit() &&
+                   Text(w) == QStringLiteral("Insert the DataKey to be programmed.");
+        };
+        Scenario scenario;
+        for (int key = 0; key < 3; ++key) {
+            scenario.then(waiting, [&b, &w, &freshStart, key] {
+                if (key == 2) {
+                    freshStart = !w.lamp(ProductionWindow::kDone)->lit() &&
+                                 !w.findChild<QLabel*>("imgExclamation")->isVisible() &&
+                                 w.lamp(ProductionWindow::kReady)->lit();
+                }
+                b.sim.control("insert", "inserted");
+            });
+            scenario.then(written, [&b, &w, &outcomes] {
+                outcomes << Observe(w);
+                b.sim.control("remove", "removed");
+            });
+        }
+        scenario.then(waiting, [&w] { w.cmdControl_Click(); });
+        scenario.start(w);
+        w.cmdControl_Click();  // Begin: returns when the loop has ended
+        QVERIFY2(scenario.finished(), QByteArray::number(qulonglong(scenario.reached())));
+        QVERIFY(!w.isVisible());
+
+        QCOMPARE(outcomes.size(), 3);
+        QCOMPARE(outcomes[0].text, QStringLiteral("DataKey programmed correctly."));
+        QCOMPARE(outcomes[0].doneColour, QColor(0, 170, 60));
+        QCOMPARE(outcomes[0].sound, QStringLiteral("DING.WAV"));
+        QVERIFY(!outcomes[0].exclamation);
+        QCOMPARE(outcomes[1].text, QStringLiteral("DataKey did NOT program correctly."));
+        QCOMPARE(outcomes[1].doneColour, QColor(220, 30, 30));
+        QCOMPARE(outcomes[1].sound, QStringLiteral("DONG.WAV"));
+        QVERIFY(outcomes[1].exclamation);
+        QVERIFY(freshStart);
+        QCOMPARE(outcomes[2].text, QStringLiteral("DataKey programmed correctly."));
+        QVERIFY(!outcomes[2].exclamation);
+        // Exactly the image, its check value fresh, its identification as it stood.
+        QCOMPARE(ReadImageFile(b.keyFile), expected);
+        QCOMPARE(b.shell.state.KeyBuffer(), expected);
+    }
+
+    void exitDuringAWriteLetsItFinish() {
+        Bench b;
+        QVERIFY(b.connect({}));  // a key is in the tool from the start
+        b.shell.state.setKeyBuffer(MakeDefaultBuffer(50, 1));
+        ProductionWindow w(*b.link, b.shell.window.get());
+        w.show();
+        Scenario scenario;
+        scenario.then([&w] { return w.blinking(ProductionWindow::kWriting); },
+                      [&w] { w.cmdControl_Click(); });
+        scenario.start(w);
+        w.cmdControl_Click();
+        QVERIFY(scenario.finished());
+        QVERIFY(!w.isVisible());
+        // The key already inserted was written after the first poll, whole.
+        QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
+        const QString log = b.sim.stop();
+        QCOMPARE(log.count("write #"), 16);
+    }
+
+    void titleBarCloseEndsTheLoopAndThePollComesBack() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        b.shell.window->keyPresentTimer()->start();
+        {
+            ProductionWindow w(*b.link, b.shell.window.get());
+            w.show();
+            Scenario scenario;
+            scenario.then([&w] { return w.loopActive(); }, [&w] { w.close(); });
+            scenario.start(w);
+            w.cmdControl_Click();
+            QVERIFY(scenario.finished());
+            QVERIFY(!w.loopActive());
+            QVERIFY(!w.isVisible());
+            QVERIFY(!b.shell.window->keyPresentTimer()->isActive());
+        }
+        QVERIFY(b.shell.window->keyPresentTimer()->isActive());
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+};
+
+QTEST_MAIN(ProductionTest)
+#include "production_test.moc"
