@@ -9,6 +9,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/wait.h"
 #include "app/version.h"
 
 #include <cerrno>
@@ -23,15 +24,6 @@ namespace corvane {
 namespace {
 
 const QString kProduct = QString::fromUtf8(kProductName);
-
-// The hourglass for the length of a file operation.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString LossQuestion(const char* statement, const char* consequence, const char* question) {
     return QString::fromLatin1(statement) + QStringLiteral("\r\n") +

@@ -5,10 +5,12 @@
 #include <QTimer>
 
 #include <ctime>
+#include <optional>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/wait.h"
 #include "app/version.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
@@ -175,7 +177,7 @@ void KeyLink::DatakeyWrite() {
                                            "Buffer.\r\n\r\nContinue writing key?"))) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<BusyCursor> busy(std::in_place);
     if (!s.ParameterCheckDone()) {
         // The check asks its own question about unsaved forms; declined, it reports nothing.
         const bool checked =
@@ -197,7 +199,7 @@ void KeyLink::DatakeyWrite() {
             const ParameterCheckResult check = CheckParameters(s.KeyBuffer(), context);
             if (check.errors > 0 || check.warnings > 0) {
                 if (checkLog_.show) checkLog_.show(Text(check.text));
-                QApplication::restoreOverrideCursor();
+                busy.reset();
                 const DialogAnswer answer = dialogs().message(
                     {QStringLiteral("Parameter Check Errors"),
                      QStringLiteral("The Parameter Check indicates potential problems.\r\n"
@@ -208,7 +210,7 @@ void KeyLink::DatakeyWrite() {
                      // Enter alone must not write a key the check found faults in.
                      MessageIcon::None, DialogButtons::YesNo, DialogAnswer::No});
                 if (answer != DialogAnswer::Yes) return;
-                QApplication::setOverrideCursor(Qt::WaitCursor);
+                busy.emplace();
             } else if (checkLog_.close) {
                 checkLog_.close();
             }
@@ -220,7 +222,7 @@ void KeyLink::DatakeyWrite() {
     SetBufferCRC(image);
     s.setKeyBuffer(image);
     s.setAppBufferValid(appBufferValid);
-    QApplication::restoreOverrideCursor();
+    busy.reset();
 
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
     const std::int32_t result = device().writeKey(s.KeyBuffer());

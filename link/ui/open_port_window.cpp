@@ -10,6 +10,7 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
+#include "app/ui/wait.h"
 #include "link/event_wait.h"
 #include "link/ports.h"
 #include "link/result_codes.h"
@@ -20,22 +21,6 @@ namespace corvane {
 namespace {
 
 constexpr int kSearchPorts = 4;
-
-// The hourglass for as long as it lives.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore() {
-        if (active_) QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-  private:
-    bool active_ = true;
-};
 
 }  // namespace
 
@@ -159,7 +144,7 @@ int OpenPortWindow::OpenPort(int& n) {
     int result = 1;
     acknowledged_ = false;
     const bool tool = link_.UseProgrammingTool();
-    WaitCursor cursor;
+    BusyCursor cursor;
     setWindowTitle(QStringLiteral("Searching for Data Key Programmer"));
     show();
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -67,12 +68,20 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
 
     lblInsertKey_ = new QLabel(QStringLiteral("Insert the DataKey to be programmed."), this);
     lblInsertKey_->setObjectName(QStringLiteral("lblInsertKey"));
-    lblInsertKey_->setMinimumWidth(300);
     lblInsertKey_->setWordWrap(true);
     QFont big = lblInsertKey_->font();
     big.setPointSizeF(big.pointSizeF() * 1.25);
     big.setBold(true);
     lblInsertKey_->setFont(big);
+    // The window keeps one size through every state: the longest text fits on one line, and
+    // the text keeps its place while it is hidden during a write.
+    const QFontMetrics metrics(big);
+    lblInsertKey_->setFixedSize(
+        metrics.horizontalAdvance(QStringLiteral("DataKey did NOT program correctly.")) + 24,
+        metrics.height() * 2);
+    QSizePolicy keep = lblInsertKey_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblInsertKey_->setSizePolicy(keep);
 
     auto* frame = new QGroupBox(QStringLiteral("Status"), this);
     frame->setObjectName(QStringLiteral("fraStatus"));
