@@ -196,6 +196,8 @@ class ProductionTest : public QObject {
         QVERIFY(b.connect({}));  // a key is in the tool from the start
         b.shell.state.setKeyBuffer(MakeDefaultBuffer(50, 1));
         ProductionWindow w(*b.link, b.shell.window.get());
+        // No sound files at all: the outcome is still shown and the loop goes on.
+        w.setSoundFolder(b.dir.filePath("no-sounds-here"));
         w.show();
         Scenario scenario;
         scenario.then([&w] { return w.blinking(ProductionWindow::kWriting); },
@@ -204,6 +206,7 @@ class ProductionTest : public QObject {
         w.cmdControl_Click();
         QVERIFY(scenario.finished());
         QVERIFY(!w.isVisible());
+        QCOMPARE(Text(w), QStringLiteral("DataKey programmed correctly."));
         // The key already inserted was written after the first poll, whole.
         QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
         const QString log = b.sim.stop();
