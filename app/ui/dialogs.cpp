@@ -168,4 +168,16 @@ bool DesktopDialogs::print(QPrinter& printer, const QString& title) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+PrintChoice DesktopDialogs::printText(QPrinter& printer, const PrintRequest& request) {
+    // The dialog starts from the printer's range, so the preset goes there first.
+    printer.setPrintRange(request.selectionOffered ? QPrinter::Selection : QPrinter::AllPages);
+    QPrintDialog dialog(&printer, parent_);
+    if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, request.selectionOffered);
+    if (dialog.exec() != QDialog::Accepted) return PrintChoice::Cancel;
+    return printer.printRange() == QPrinter::Selection ? PrintChoice::Selection : PrintChoice::All;
+}
+
 }  // namespace corvane

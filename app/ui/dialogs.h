@@ -33,6 +33,14 @@ struct FileRequest {
     bool confirmOverwrite = false;
 };
 
+// The print dialog for a text. There is no page range to choose; "Selection" is offered only
+// when the text has a selection, and is then the choice the dialog starts with.
+struct PrintRequest {
+    QString title;
+    bool selectionOffered = false;
+};
+enum class PrintChoice { Cancel, All, Selection };
+
 // Every message box, question, file dialog and print dialog of the program is asked here.
 // The desktop implementation shows real dialogs; tests install a scripted one.
 class Dialogs {
@@ -43,6 +51,8 @@ class Dialogs {
     virtual QString fileName(const FileRequest& request) = 0;
     // The print dialog on the given printer; true when the user chose to print.
     virtual bool print(QPrinter& printer, const QString& title) = 0;
+    // The print dialog for a text on the given printer: what the user chose to print.
+    virtual PrintChoice printText(QPrinter& printer, const PrintRequest& request) = 0;
 
     // Shorthands.
     void inform(const QString& title, const QString& text, MessageIcon icon = MessageIcon::None);
@@ -60,6 +70,7 @@ class DesktopDialogs : public Dialogs {
     DialogAnswer message(const MessageRequest& request) override;
     QString fileName(const FileRequest& request) override;
     bool print(QPrinter& printer, const QString& title) override;
+    PrintChoice printText(QPrinter& printer, const PrintRequest& request) override;
 
   private:
     QWidget* parent_;

@@ -16,6 +16,7 @@
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
 #include "params/ui/parameter_forms.h"
+#include "reports/ui/report_commands.h"
 
 namespace corvane {
 
@@ -104,6 +105,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     auto window = std::make_unique<MainWindow>(state, dialogs);
     window->setMaker(maker);
     window->prepare();
+    InstallReportCommands(*window);
     InstallParameterForms(*window);
 
     // 7: first wait.
