@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <QTimer>
 
 namespace corvane {
 
@@ -176,6 +177,13 @@ PrintChoice DesktopDialogs::printText(QPrinter& printer, const PrintRequest& req
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, request.selectionOffered);
+    // Where the print system can pick pages itself, Qt shows its page range whatever the
+    // options say; it is switched off once the dialog is up.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit"}) {
+            if (QWidget* w = dialog.findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
+        }
+    });
     if (dialog.exec() != QDialog::Accepted) return PrintChoice::Cancel;
     return printer.printRange() == QPrinter::Selection ? PrintChoice::Selection : PrintChoice::All;
 }

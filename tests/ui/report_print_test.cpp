@@ -413,15 +413,24 @@ class ReportPrintTest : public QObject {
         QFETCH(bool, selection);
         DesktopDialogs dialogs;
         QPrinter printer(QPrinter::HighResolution);
+        // What the dialog showed, looked at while it is up and checked once it is closed.
         bool seen = false;
+        bool pageRangeOption = true;
+        bool selectionOption = !selection;
+        QAbstractPrintDialog::PrintRange range = QAbstractPrintDialog::PageRange;
+        QStringList rangeControlsLeftOn;
         OnNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QPrintDialog*>(modal);
-            if (dialog) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
                 seen = true;
-                QVERIFY(!dialog->testOption(QAbstractPrintDialog::PrintPageRange));
-                QCOMPARE(dialog->testOption(QAbstractPrintDialog::PrintSelection), selection);
-                QCOMPARE(dialog->printRange(), selection ? QAbstractPrintDialog::Selection
-                                                         : QAbstractPrintDialog::AllPages);
+                pageRangeOption = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+                selectionOption = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+                range = dialog->printRange();
+                // No page range, even where the print system could pick pages itself.
+                QCoreApplication::processEvents();
+                for (const char* name : {"printRange", "pagesRadioButton"}) {
+                    auto* control = dialog->findChild<QWidget*>(QLatin1String(name));
+                    if (!control || control->isEnabled()) rangeControlsLeftOn << name;
+                }
             }
             modal->close();
         });
@@ -430,6 +439,11 @@ class ReportPrintTest : public QObject {
         request.selectionOffered = selection;
         QCOMPARE(dialogs.printText(printer, request), PrintChoice::Cancel);
         QVERIFY(seen);
+        QVERIFY(!pageRangeOption);
+        QCOMPARE(selectionOption, selection);
+        QCOMPARE(range,
+                 selection ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
+        QCOMPARE(rangeControlsLeftOn, QStringList());
     }
 
   private:
