@@ -1,6 +1,8 @@
 #include "reports/ui/report_printing.h"
 
 #include <QFontMetricsF>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 
@@ -20,6 +22,16 @@ const QString kContext = QStringLiteral("Printer Format Error.");
 
 RuntimeError PrinterError(const QString& what) {
     return {482, QString::fromUtf8(kProductName), QStringLiteral("Printer error: ") + what};
+}
+
+// The error dialog with the normal pointer, even while printing shows the hourglass. True
+// when the user asks to try again.
+bool AskAfterPrinterError(Dialogs& dialogs, const QString& what) {
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) QGuiApplication::restoreOverrideCursor();
+    const bool retry = ReportError(dialogs, kRoutine, PrinterError(what), kContext);
+    if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    return retry;
 }
 
 QString FromLatin1(const std::string& text) {
@@ -60,8 +72,7 @@ bool PrintReportText(Dialogs& dialogs, QPrinter& printer, const QString& text) {
 
     QPainter painter;
     while (!painter.begin(&printer)) {
-        if (!ReportError(dialogs, kRoutine,
-                         PrinterError(QStringLiteral("the printer did not start.")), kContext)) {
+        if (!AskAfterPrinterError(dialogs, QStringLiteral("the printer did not start."))) {
             return false;
         }
     }
@@ -69,9 +80,7 @@ bool PrintReportText(Dialogs& dialogs, QPrinter& printer, const QString& text) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
             while (!printer.newPage()) {
-                if (!ReportError(dialogs, kRoutine,
-                                 PrinterError(QStringLiteral("no new page was started.")),
-                                 kContext)) {
+                if (!AskAfterPrinterError(dialogs, QStringLiteral("no new page was started."))) {
                     printer.abort();
                     if (painter.isActive()) painter.end();
                     return false;
@@ -85,8 +94,8 @@ bool PrintReportText(Dialogs& dialogs, QPrinter& printer, const QString& text) {
         }
     }
     if (!painter.end()) {
-        ReportError(dialogs, kRoutine,
-                    PrinterError(QStringLiteral("the document was not completed.")), kContext);
+        // Nothing is left to try again: the document is either sent or lost.
+        AskAfterPrinterError(dialogs, QStringLiteral("the document was not completed."));
         return false;
     }
     return true;
