@@ -1,7 +1,7 @@
 #include "reports/ui/report_printing.h"
 
-#include <QFontMetricsF>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
