@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/ui/settings.h"
 
@@ -228,6 +229,25 @@ bool DesktopDialogs::print(QPrinter& printer, const QString& title) {
     QPrintDialog dialog(&printer, parent_);
     dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
+}
+
+PrintChoice DesktopDialogs::printText(QPrinter& printer, const PrintRequest& request) {
+    // The dialog starts from the printer's range, so the preset goes there first.
+    printer.setPrintRange(request.selectionOffered ? QPrinter::Selection : QPrinter::AllPages);
+    QPrintDialog dialog(&printer, parent_);
+    if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, request.selectionOffered);
+    // Where the print system can pick pages itself, Qt shows its page range whatever the
+    // options say; it is switched off once the dialog is up.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit"}) {
+            if (QWidget* w = dialog.findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted) return PrintChoice::Cancel;
+    return printer.printRange() == QPrinter::Selection ? PrintChoice::Selection : PrintChoice::All;
 }
 
 }  // namespace corvane

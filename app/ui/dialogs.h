@@ -35,6 +35,14 @@ struct FileRequest {
     QString defaultSuffix;  // added to a name typed without one while the first filter is chosen
 };
 
+// The print dialog for a text. There is no page range to choose; "Selection" is offered only
+// when the text has a selection, and is then the choice the dialog starts with.
+struct PrintRequest {
+    QString title;
+    bool selectionOffered = false;
+};
+enum class PrintChoice { Cancel, All, Selection };
+
 // Every message box, question, file dialog and print dialog of the program is asked here.
 // The desktop implementation shows real dialogs; tests install a scripted one.
 class Dialogs {
@@ -45,6 +53,8 @@ class Dialogs {
     virtual QString fileName(const FileRequest& request) = 0;
     // The print dialog on the given printer; true when the user chose to print.
     virtual bool print(QPrinter& printer, const QString& title) = 0;
+    // The print dialog for a text on the given printer: what the user chose to print.
+    virtual PrintChoice printText(QPrinter& printer, const PrintRequest& request) = 0;
 
     // A file dialog as every one of the program behaves (use it rather than fileName):
     // - it starts in the folder of `currentFile` when that is a file on disk, else in the last
@@ -71,6 +81,7 @@ class DesktopDialogs : public Dialogs {
     DialogAnswer message(const MessageRequest& request) override;
     QString fileName(const FileRequest& request) override;
     bool print(QPrinter& printer, const QString& title) override;
+    PrintChoice printText(QPrinter& printer, const PrintRequest& request) override;
 
   private:
     QWidget* parent_;

@@ -95,7 +95,10 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     setCaptionForName(kUnsavedFileName);
     resize(1000, 720);
 
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateToolbarState(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        updateReportItems();
+        updateToolbarState();
+    });
 }
 
 HelpWindow* MainWindow::helpWindow() const {
@@ -252,7 +255,7 @@ void MainWindow::buildToolBar() {
     }
     // The key buttons follow their menu items.
     for (const char* name : {"mnuDatakeyVerify", "mnuDatakeyRead", "mnuDatakeyWrite",
-                             "mnuParameterCheck", "mnuDatakey"}) {
+                             "mnuParameterCheck", "mnuDatakey", "mnuFilePrintLog"}) {
         connect(action(QString::fromLatin1(name)), &QAction::changed, this,
                 &MainWindow::updateToolbarState);
     }
@@ -265,9 +268,10 @@ void MainWindow::updateToolbarState() {
     const std::pair<const char*, const char*> follow[] = {{"VerifyKey", "mnuDatakeyVerify"},
                                                           {"ReadKey", "mnuDatakeyRead"},
                                                           {"WriteKey", "mnuDatakeyWrite"},
-                                                          {"CheckParameters", "mnuParameterCheck"}};
+                                                          {"CheckParameters", "mnuParameterCheck"},
+                                                          {"Print", "mnuFilePrintLog"}};
     for (const auto& [key, menuName] : follow) {
-        const bool isKey = QLatin1String(key) != QLatin1String("CheckParameters");
+        const bool isKey = QLatin1String(key).endsWith(QLatin1String("Key"));
         QAction* button = toolBar_->findChild<QAction*>(QString::fromLatin1(key));
         if (button) {
             button->setEnabled(action(QString::fromLatin1(menuName))->isEnabled() &&

@@ -1,5 +1,6 @@
 #include "app/ui/scripted_dialogs.h"
 
+#include <QPrinter>
 #include <QtGlobal>
 
 namespace corvane {
@@ -16,6 +17,11 @@ ScriptedDialogs& ScriptedDialogs::answerFile(const QString& path) {
 
 ScriptedDialogs& ScriptedDialogs::answerPrint(bool accept) {
     queue_.emplace_back(accept);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerPrintText(PrintChoice choice, const QString& pdfPath) {
+    queue_.emplace_back(PrintTextAnswer{choice, pdfPath});
     return *this;
 }
 
@@ -62,6 +68,28 @@ bool ScriptedDialogs::print(QPrinter&, const QString& title) {
         qFatal("Print dialog answered with something else: %s", qPrintable(title));
     }
     return std::get<bool>(a);
+}
+
+PrintChoice ScriptedDialogs::printText(QPrinter& printer, const PrintRequest& request) {
+    Call call;
+    call.kind = Call::Kind::Print;
+    call.printTitle = request.title;
+    call.printText = request;
+    calls_.push_back(call);
+    const Answer a = take(QStringLiteral("print dialog ") + request.title);
+    if (!std::holds_alternative<PrintTextAnswer>(a)) {
+        qFatal("Print dialog for a text answered with something else: %s",
+               qPrintable(request.title));
+    }
+    const PrintTextAnswer& answer = std::get<PrintTextAnswer>(a);
+    if (answer.choice == PrintChoice::Selection && !request.selectionOffered) {
+        qFatal("Selection chosen in a print dialog that does not offer it");
+    }
+    if (answer.choice != PrintChoice::Cancel && !answer.pdfPath.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.pdfPath);
+    }
+    return answer.choice;
 }
 
 std::vector<MessageRequest> ScriptedDialogs::messages() const {

@@ -21,16 +21,21 @@ class ScriptedDialogs : public Dialogs {
         MessageRequest message;  // Kind::Message
         FileRequest file;        // Kind::File
         QString printTitle;      // Kind::Print
+        PrintRequest printText;  // Kind::Print, from printText
     };
 
     // Queue the next answers, in the order the requests will come.
     ScriptedDialogs& answer(DialogAnswer answer);
     ScriptedDialogs& answerFile(const QString& path);  // "" cancels
     ScriptedDialogs& answerPrint(bool accept);
+    // The answer to a printText dialog. With a path, the printer is set to write a PDF file
+    // there, as a user who picks printing to a file does.
+    ScriptedDialogs& answerPrintText(PrintChoice choice, const QString& pdfPath = {});
 
     DialogAnswer message(const MessageRequest& request) override;
     QString fileName(const FileRequest& request) override;
     bool print(QPrinter& printer, const QString& title) override;
+    PrintChoice printText(QPrinter& printer, const PrintRequest& request) override;
 
     const std::vector<Call>& calls() const { return calls_; }
     // Only the message boxes, in order.
@@ -39,7 +44,11 @@ class ScriptedDialogs : public Dialogs {
     void clear();
 
   private:
-    using Answer = std::variant<DialogAnswer, QString, bool>;
+    struct PrintTextAnswer {
+        PrintChoice choice;
+        QString pdfPath;
+    };
+    using Answer = std::variant<DialogAnswer, QString, bool, PrintTextAnswer>;
     Answer take(const QString& what);
 
     std::deque<Answer> queue_;

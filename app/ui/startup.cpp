@@ -18,6 +18,7 @@
 #include "app/version.h"
 #include "link/ui/key_link.h"
 #include "params/ui/parameter_forms.h"
+#include "reports/ui/report_commands.h"
 
 namespace corvane {
 
@@ -106,6 +107,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     auto window = std::make_unique<MainWindow>(state, dialogs);
     window->setMaker(maker);
     window->prepare();
+    InstallReportCommands(*window);
     InstallParameterForms(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);

@@ -1,0 +1,92 @@
+#include "reports/ui/check_log.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTextEdit>
+
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/main_window.h"
+#include "reports/report_time.h"
+#include "reports/ui/report_window.h"
+
+namespace corvane {
+
+namespace {
+
+// Width the check command gives the log window, in inches.
+constexpr double kCheckedLogWidth = 25.0 / 3.0;
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+std::optional<ParameterCheckResult> RunParameterCheck(MainWindow& main) {
+    // Asked before the hourglass shows, so the question has the normal pointer.
+    if (main.anyFormDirty() &&
+        !main.dialogs().askYesNo(
+            main.windowTitle(),
+            QStringLiteral("Form parameters have been modified but not saved to the buffer.\r\n"
+                           "Parameter checks use the buffer data.\r\n\r\n"
+                           "Continue parameter checks without saving form data to buffer?"))) {
+        return std::nullopt;
+    }
+    BusyCursor busy;
+    const AppState& state = main.state();
+    const std::tm now = ReportClockNow();
+    ParameterCheckContext context;
+    context.targetModel = state.options.TargetModel;
+    context.phasePedLabels = state.options.PhasePedLabels;
+    context.timeText = LongTimeText(now);
+    context.dateText = LongDateText(now);
+    return CheckParameters(state.KeyBuffer(), context);
+}
+
+ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text) {
+    ReportWindow* log = ShowReportWindow(main, kLogWindowName);
+    if (!log) return nullptr;
+    log->setWindowTitle(
+        QString::fromUtf8(kParameterCheckLogCaption.data(),
+                          static_cast<qsizetype>(kParameterCheckLogCaption.size())));
+    log->setReportText(text);
+    log->textBox()->setFocus();
+    return log;
+}
+
+void CloseParameterCheckLog(MainWindow& main) {
+    if (QMdiSubWindow* frame = MainWindow::frameOf(main.findChildWindow(kLogWindowName))) {
+        frame->close();
+    }
+}
+
+void ParameterCheckCommand(MainWindow& main) {
+    const std::optional<ParameterCheckResult> result = RunParameterCheck(main);
+    BusyCursor busy;
+    ReportWindow* log = nullptr;
+    if (result) {
+        // Only a check that ran counts: a declined one must not spare the next key write
+        // its own check.
+        if (result->ran) main.state().setParameterCheckDone(true);
+        log = ShowParameterCheckLog(
+            main,
+            QString::fromLatin1(result->text.data(), static_cast<qsizetype>(result->text.size())));
+    } else {
+        // Declined: the window shows an empty text, its caption as it was.
+        log = ShowReportWindow(main, kLogWindowName);
+        if (log) {
+            log->setReportText(QString());
+            log->textBox()->setFocus();
+        }
+    }
+    if (QMdiSubWindow* frame = MainWindow::frameOf(log)) {
+        frame->resize(InchesToPixels(kCheckedLogWidth, 0, &main).width(), frame->height());
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,164 @@
+#include "reports/ui/report_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextEdit>
+
+#include <string>
+
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/main_window.h"
+#include "app/ui/report_error.h"
+#include "app/version.h"
+#include "reports/buffer_report.h"
+#include "reports/report_time.h"
+#include "reports/ui/check_log.h"
+#include "reports/ui/report_printing.h"
+#include "reports/ui/report_window.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kProduct = QString::fromUtf8(kProductName);
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString FromLatin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The failure of WriteReportFile as the system words it, or "" when the file was written.
+QString WriteLatin1File(const QString& path, const QByteArray& bytes) {
+    // Through a link to the file it names; anything but a plain file is left alone (renaming
+    // over a device or a pipe would replace it).
+    const QFileInfo named(path);
+    const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        return QDir::toNativeSeparators(target.absoluteFilePath()) +
+               QStringLiteral(" is not a regular file.");
+    }
+    QSaveFile file(target.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+}  // namespace
+
+void InstallReportCommands(MainWindow& main) {
+    main.setCommand(QStringLiteral("mnuFileDisplayBuffer"),
+                    [&main] { DisplayDataBufferReport(main); });
+    main.setCommand(QStringLiteral("mnuParameterCheck"), [&main] { ParameterCheckCommand(main); });
+    main.setCommand(QStringLiteral("mnuFilePrintLog"), [&main] { PrintReportCommand(main); });
+    main.setCommand(QStringLiteral("mnuFileReportSaveAs"), [&main] { SaveReportAsCommand(main); });
+    // Binding enabled them; they wait for a report window in front.
+    const bool report = ActiveReportWindow(main) != nullptr;
+    main.action(QStringLiteral("mnuFilePrintLog"))->setEnabled(report);
+    main.action(QStringLiteral("mnuFileReportSaveAs"))->setEnabled(report);
+}
+
+void DisplayDataBufferReport(MainWindow& main) {
+    BusyCursor busy;
+    const AppState& state = main.state();
+    const std::tm now = ReportClockNow();
+    ReportContext context;
+    context.targetModel = state.options.TargetModel;
+    context.targetType = state.options.TargetType;
+    context.phasePedLabels = state.options.PhasePedLabels;
+    context.specialFunctionsEnabled = state.options.SpecialFunctionsEnabled;
+    context.timeText = LongTimeText(now);
+    context.dateText = LongDateText(now);
+    const QString text = FromLatin1(DisplayedBufferReport(state.KeyBuffer(), context));
+
+    ReportWindow* report = ShowReportWindow(main, kReportWindowName);
+    if (!report) return;
+    report->setReportText(text);
+    report->setWindowTitle(QStringLiteral("Data Key Buffer Parameters  ") + kUnsavedCaptionEnd);
+    report->textBox()->setFocus();
+}
+
+void PrintReportCommand(MainWindow& main) {
+    QPointer<ReportWindow> report = ActiveReportWindow(main);
+    if (!report) return;
+    Dialogs& dialogs = main.dialogs();
+    MessageRequest question;
+    question.title = QStringLiteral("Print Report");
+    question.text = QStringLiteral("Print ") + report->windowTitle() + QStringLiteral(" report?");
+    question.icon = MessageIcon::Question;
+    question.buttons = DialogButtons::OkCancel;
+    question.defaultButton = DialogAnswer::Ok;
+    if (dialogs.message(question) != DialogAnswer::Ok || !report) return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    PrintRequest request;
+    request.title = QStringLiteral("Print");
+    request.selectionOffered = report->hasSelection();
+    PrintChoice choice = PrintChoice::Cancel;
+    for (;;) {
+        choice = dialogs.printText(printer, request);
+        if (choice == PrintChoice::Cancel || !report) return;
+        if (printer.isValid()) break;
+        const RuntimeError error{482, kProduct,
+                                 QStringLiteral("Printer error: no printer is available.")};
+        if (!ReportError(dialogs, QStringLiteral("mnuFilePrintLog"), error,
+                         QStringLiteral("Printer Setup Error."))) {
+            return;
+        }
+    }
+    BusyCursor busy;
+    const QString text =
+        (choice == PrintChoice::Selection ? report->selectedReportText() : report->reportText()) +
+        QStringLiteral("\r\n");
+    PrintReportText(dialogs, printer, text);
+}
+
+bool WriteReportFile(Dialogs& dialogs, const QString& path, const QString& text) {
+    QString error;
+    {
+        BusyCursor busy;
+        error = WriteLatin1File(path, (text + QStringLiteral("\r\n")).toLatin1());
+    }
+    if (!error.isEmpty()) {
+        dialogs.inform(kProduct, error, MessageIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void SaveReportAsCommand(MainWindow& main) {
+    QPointer<ReportWindow> report = ActiveReportWindow(main);
+    if (!report || !report->isUnsaved()) return;
+    FileRequest request;
+    request.kind = FileRequest::Kind::Save;
+    request.title = QStringLiteral("Save Report As");
+    request.fileName = QStringLiteral("Untitled.txt");
+    request.filter = QStringLiteral("Report Files (*.TXT)|*.txt|All Files (*.*)|*.*");
+    request.confirmOverwrite = true;
+    const QString chosen = main.dialogs().fileName(request);
+    if (chosen.isEmpty() || !report) return;
+    const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+    if (!WriteReportFile(main.dialogs(), path, report->reportText())) return;
+    QString caption = report->windowTitle();
+    caption.chop(QStringLiteral("unsaved)").size());
+    report->setWindowTitle(caption + path + QLatin1Char(')'));
+}
+
+}  // namespace corvane
