@@ -4,13 +4,11 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include <ctime>
 #include <optional>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
-#include "app/ui/wait.h"
 #include "app/version.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
@@ -18,7 +16,7 @@
 #include "link/ui/key_link.h"
 #include "link/ui/production_window.h"
 #include "reports/parameter_check.h"
-#include "reports/report_time.h"
+#include "reports/ui/check_log.h"
 
 namespace corvane {
 
@@ -177,43 +175,25 @@ void KeyLink::DatakeyWrite() {
                                            "Buffer.\r\n\r\nContinue writing key?"))) {
         return;
     }
-    std::optional<BusyCursor> busy(std::in_place);
     if (!s.ParameterCheckDone()) {
-        // The check asks its own question about unsaved forms; declined, it reports nothing.
-        const bool checked =
-            !window_.anyFormDirty() ||
-            dialogs().askYesNo(title(),
-                               QStringLiteral("Form parameters have been modified but not saved "
-                                              "to the buffer.\r\nParameter checks use the buffer "
-                                              "data.\r\n\r\nContinue parameter checks without "
-                                              "saving form data to buffer?"));
-        if (checked) {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            ParameterCheckContext context;
-            context.targetModel = s.options.TargetModel;
-            context.phasePedLabels = s.options.PhasePedLabels;
-            context.timeText = LongTimeText(local);
-            context.dateText = LongDateText(local);
-            const ParameterCheckResult check = CheckParameters(s.KeyBuffer(), context);
-            if (check.errors > 0 || check.warnings > 0) {
-                if (checkLog_.show) checkLog_.show(Text(check.text));
-                busy.reset();
-                const DialogAnswer answer = dialogs().message(
-                    {QStringLiteral("Parameter Check Errors"),
-                     QStringLiteral("The Parameter Check indicates potential problems.\r\n"
-                                    "Warnings = %1\r\nErrors = %2\r\n\r\nContinue with the "
-                                    "Data Key Write Operation?")
-                         .arg(check.warnings)
-                         .arg(check.errors),
-                     // Enter alone must not write a key the check found faults in.
-                     MessageIcon::None, DialogButtons::YesNo, DialogAnswer::No});
-                if (answer != DialogAnswer::Yes) return;
-                busy.emplace();
-            } else if (checkLog_.close) {
-                checkLog_.close();
-            }
+        // The check asks its own question about unsaved forms; declined, it reports nothing
+        // and the write goes on.
+        const std::optional<ParameterCheckResult> check = RunParameterCheck(window_);
+        if (check && (check->errors > 0 || check->warnings > 0)) {
+            ShowParameterCheckLog(window_, QString::fromLatin1(check->text.data(),
+                                                               qsizetype(check->text.size())));
+            const DialogAnswer answer = dialogs().message(
+                {QStringLiteral("Parameter Check Errors"),
+                 QStringLiteral("The Parameter Check indicates potential problems.\r\n"
+                                "Warnings = %1\r\nErrors = %2\r\n\r\nContinue with the Data "
+                                "Key Write Operation?")
+                     .arg(check->warnings)
+                     .arg(check->errors),
+                 // Enter alone must not write a key the check found faults in.
+                 MessageIcon::None, DialogButtons::YesNo, DialogAnswer::No});
+            if (answer != DialogAnswer::Yes) return;
+        } else if (check) {
+            CloseParameterCheckLog(window_);
         }
     }
     KeyImage image = s.KeyBuffer();
@@ -222,7 +202,6 @@ void KeyLink::DatakeyWrite() {
     SetBufferCRC(image);
     s.setKeyBuffer(image);
     s.setAppBufferValid(appBufferValid);
-    busy.reset();
 
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
     const std::int32_t result = device().writeKey(s.KeyBuffer());

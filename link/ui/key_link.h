@@ -84,14 +84,6 @@ class KeyLink : public QObject {
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
 
-    // Where the automatic check before a write shows its report, and closes it when it finds
-    // nothing. Without them the report is not shown (the question still is).
-    struct CheckLog {
-        std::function<void(const QString& text)> show;
-        std::function<void()> close;
-    };
-    void setCheckLog(CheckLog log) { checkLog_ = std::move(log); }
-
   private:
     void onDeviceLost();
     void runDatakeyCommand(int kind);
@@ -117,7 +109,6 @@ class KeyLink : public QObject {
     bool verifyPending_ = false;
     bool presencePending_ = false;
     bool keyPresent_ = false;
-    CheckLog checkLog_;
     QPointer<QProgressBar> progress_;
 };
 

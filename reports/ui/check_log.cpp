@@ -7,6 +7,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/wait.h"
 #include "reports/report_time.h"
 #include "reports/ui/report_window.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 // Width the check command gives the log window, in inches.
 constexpr double kCheckedLogWidth = 25.0 / 3.0;
-
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/report_error.h"
+#include "app/ui/wait.h"
 #include "app/version.h"
 #include "reports/buffer_report.h"
 #include "reports/report_time.h"
@@ -27,14 +28,6 @@ namespace corvane {
 namespace {
 
 const QString kProduct = QString::fromUtf8(kProductName);
-
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString FromLatin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

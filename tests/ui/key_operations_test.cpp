@@ -258,6 +258,11 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(messages[0].defaultButton, DialogAnswer::No);
         QCOMPARE(messages[0].icon, MessageIcon::None);
         QCOMPARE(ReadImageFile(b.keyFile), PatternImage(5));
+        // The report of what the check found stays open in the check log.
+        QWidget* log = b.window().findChildWindow("frmLog");
+        QVERIFY(log);
+        QCOMPARE(log->windowTitle(), QStringLiteral("Parameter Check  (unsaved)"));
+        QVERIFY(!b.shell.state.ParameterCheckDone());
 
         // After the Parameter Check command the same write asks nothing and writes the image,
         // stamped and with its check value.
