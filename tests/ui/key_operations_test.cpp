@@ -23,7 +23,8 @@ using namespace corvane::test;
 
 namespace {
 
-constexpr ToolProtocol::Timing kFast{20, 300, 0};
+// The real response time-out: a loaded machine must not turn a slow answer into a failure.
+constexpr ToolProtocol::Timing kTiming{20, 1000, 0};
 
 // Port number 7 leads to the simulator through the settings.
 constexpr int kSimPort = 7;
@@ -59,7 +60,7 @@ struct Bench {
 
     explicit Bench(int model = 50) : shell(model) {
         link = InstallKeyOperations(*shell.window);
-        link->tool().setTiming(kFast);
+        link->tool().setTiming(kTiming);
         SetSetting(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
     }
     ~Bench() { link->closeDevice(); }
@@ -390,7 +391,7 @@ class KeyOperationsTest : public QObject {
         ScriptedDialogs dialogs;
         StartupOptions options;
         options.splashMs = 1;
-        options.configureLink = [](KeyLink& link) { link.tool().setTiming(kFast); };
+        options.configureLink = [](KeyLink& link) { link.tool().setTiming(kTiming); };
         std::unique_ptr<MainWindow> window =
             RunStartup(QStringLiteral("/targ=vtr3316 /comm=7"), state, dialogs, options);
         QVERIFY(window);

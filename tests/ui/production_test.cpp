@@ -1,5 +1,6 @@
 // Production mode against the device simulator: keys in a row, Exit at each stage, the bytes
 // each key gets, and the presence poll of the main window kept quiet meanwhile.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -21,7 +22,8 @@ using namespace corvane::test;
 namespace {
 
 // Steps run from a timer while the production loop runs its own waits: each waits for its
-// condition, then acts. A stalled scenario presses Exit so the test ends instead of hanging.
+// condition, then acts. A scenario that makes no progress for 15 s presses Exit, so the test
+// fails instead of hanging.
 class Scenario {
   public:
     using Check = std::function<bool()>;
@@ -36,12 +38,14 @@ class Scenario {
             if (next_ < steps_.size() && steps_[next_].first()) {
                 auto act = steps_[next_++].second;
                 act();
+                idle_.restart();
             }
-            if (++ticks_ > 1000 && window.running()) {
+            if (idle_.elapsed() > 15000 && window.running()) {
                 stalled_ = true;
                 window.cmdControl_Click();
             }
         });
+        idle_.start();
         timer_.start(20);
     }
     bool finished() const { return next_ == steps_.size() && !stalled_; }
@@ -50,7 +54,7 @@ class Scenario {
   private:
     std::vector<std::pair<Check, Act>> steps_;
     std::size_t next_ = 0;
-    int ticks_ = 0;
+    QElapsedTimer idle_;
     bool stalled_ = false;
     QTimer timer_;
 };
@@ -73,7 +77,8 @@ struct Bench {
 
     Bench() {
         link = InstallKeyOperations(*shell.window);
-        link->tool().setTiming({20, 300, 0});
+        // The real response time-out: a loaded machine must not turn a slow answer into a failure.
+        link->tool().setTiming({20, 1000, 0});
     }
     ~Bench() { link->closeDevice(); }
 

@@ -42,7 +42,7 @@ struct Started {
                               Qt::LeftButton);
             return dialog.confirmed();
         };
-        options.configureLink = [](KeyLink& link) { link.tool().setTiming({20, 300, 0}); };
+        options.configureLink = [](KeyLink& link) { link.tool().setTiming({20, 1000, 0}); };
         window = RunStartup(commandLine, state, dialogs, options);
     }
     ~Started() {
