@@ -4,11 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -434,8 +437,27 @@ class KeyFilesTest : public QObject {
             dialog->selectNameFilter(filters.value(filterIndex));
             // Chosen the way a user chooses it, so the dialog hears of it.
             emit dialog->filterSelected(filters.value(filterIndex));
-            dialog->selectFile(typed);
-            static_cast<QDialog*>(dialog)->accept();
+            // The dialog fills its folder view in the background and may refuse an accept
+            // while it does: the name is typed and accepted again until the dialog goes, and
+            // given up on (failing the test, not hanging it) after a few seconds.
+            auto* retry = new QTimer(dialog);
+            auto tries = std::make_shared<int>(0);
+            auto attempt = [dialog, typed, retry, tries] {
+                if (!dialog->isVisible()) {
+                    retry->stop();
+                    return;
+                }
+                if (++*tries > 100) {
+                    retry->stop();
+                    static_cast<QDialog*>(dialog)->reject();
+                    return;
+                }
+                dialog->selectFile(typed);
+                static_cast<QDialog*>(dialog)->accept();
+            };
+            QObject::connect(retry, &QTimer::timeout, dialog, attempt);
+            retry->start(50);
+            attempt();
         });
         const QString chosen = desktop.fileName(request);
         QCOMPARE(QFileInfo(chosen).fileName(), expected);
