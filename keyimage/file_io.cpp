@@ -115,13 +115,16 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     return result;
 }
 
-std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size,
+                            NonRegularFiles nonRegular) {
     if (path.empty()) return "(empty file name): " + std::string(std::strerror(ENOENT));
+    const bool refuse = nonRegular == NonRegularFiles::Refuse;
     struct stat st {};
     if (IsOpenFileAlias(path)) {
         // The kernel resolves these names itself (/dev/stdout may lead to a pipe).
         if (stat(path.c_str(), &st) != 0) return Failure(path, errno);
         if (S_ISDIR(st.st_mode)) return Failure(path, EISDIR);
+        if (refuse && !S_ISREG(st.st_mode)) return path + ": not a regular file";
         return WriteDirectly(path, path, data, size, /*truncate=*/S_ISREG(st.st_mode));
     }
     int error = 0;
@@ -132,7 +135,12 @@ std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, s
     if (exists && S_ISDIR(st.st_mode)) return Failure(path, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device, FIFO, terminal or socket: renaming a file over it would destroy it.
+        if (refuse) return path + ": not a regular file";
         return WriteDirectly(path, target, data, size, /*truncate=*/false);
+    }
+    // A read-only file says "keep me": replacing it through the folder would ignore that.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Failure(path, errno);
     }
 
     // A regular file or a new name: write a temporary file beside it and rename it over the
@@ -147,7 +155,7 @@ std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, s
         const int mkError = errno;
         // A writable file in a folder that refuses new names: write it in place rather than
         // fail, as an editor would.
-        if (exists && (mkError == EACCES || mkError == EPERM) && access(target.c_str(), W_OK) == 0)
+        if (exists && (mkError == EACCES || mkError == EPERM))
             return WriteDirectly(path, target, data, size, /*truncate=*/true);
         return Failure(path, mkError);
     }

@@ -25,8 +25,16 @@ struct FileRead {
 // is read from.
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
-// Writes data to what path names (see above). Returns "" or "<path>: <system's text>"; on a
-// failure an existing regular file keeps its old contents and no temporary file is left.
-std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+// What becomes of a name that is not a regular file (nor a new name): a device or FIFO is
+// written directly (the command line: /dev/stdout, a pipe to another program), or refused
+// (the window program, where a FIFO nobody reads would freeze it).
+enum class NonRegularFiles { WriteDirectly, Refuse };
+
+// Writes data to what path names (see above). An existing file the user may not write is
+// refused, even where the folder would let it be replaced. Returns "" or
+// "<path>: <system's text>"; on a failure an existing regular file keeps its old contents and
+// no temporary file is left.
+std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size,
+                            NonRegularFiles nonRegular = NonRegularFiles::WriteDirectly);
 
 }  // namespace corvane

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
+#include "keyimage/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -78,10 +78,6 @@ QString KindOf(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("device");
     if (S_ISSOCK(mode)) return QStringLiteral("socket");
     return QStringLiteral("special file");
-}
-
-QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace
@@ -166,40 +162,16 @@ void OpenKeyFileCommand(MainWindow& window) {
 }
 
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) {
-    QString error;
+    std::string error;
     {
         BusyCursor busy;
-        // An existing file the user may not write, or a folder in the way, is refused with
-        // the system's own words before a temporary file is tried.
-        const QByteArray native = QFile::encodeName(path);
-        struct stat info {};
-        if (::stat(native.constData(), &info) == 0) {
-            if (S_ISDIR(info.st_mode)) {
-                error = SystemText(EISDIR);
-            } else if (::access(native.constData(), W_OK) != 0) {
-                error = SystemText(errno);
-            }
-        }
-        if (error.isEmpty()) {
-            QSaveFile file(path);
-            // A writable key file in a folder that takes no new files (a read-only share, a
-            // folder of someone else's) is written in place.
-            file.setDirectWriteFallback(true);
-            if (!file.open(QIODevice::WriteOnly)) {
-                error = file.errorString();
-            } else if (file.write(reinterpret_cast<const char*>(image.data()),
-                                  static_cast<qint64>(image.size())) !=
-                       static_cast<qint64>(image.size())) {
-                error = file.errorString();
-                file.cancelWriting();
-            } else if (!file.commit()) {
-                error = file.errorString();
-            }
-        }
+        // Atomic where the folder allows it, in place where it takes no new files; a read-only
+        // file, a folder, a pipe or a device is refused in the system's words, path first.
+        error = WriteOutputFile(QFile::encodeName(path).toStdString(), image.data(), image.size(),
+                                NonRegularFiles::Refuse);
     }
-    if (!error.isEmpty()) {
-        // The path first, as the command-line tool reports its write errors.
-        dialogs.inform(kProduct, ShownPath(path) + QStringLiteral(": ") + error,
+    if (!error.empty()) {
+        dialogs.inform(kProduct, QString::fromLocal8Bit(error.data(), qsizetype(error.size())),
                        MessageIcon::Exclamation);
         return false;
     }

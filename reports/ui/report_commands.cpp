@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextEdit>
 
 #include <string>
@@ -17,6 +16,7 @@
 #include "app/ui/report_error.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
+#include "keyimage/file_io.h"
 #include "reports/buffer_report.h"
 #include "reports/report_time.h"
 #include "reports/ui/check_log.h"
@@ -31,27 +31,6 @@ const QString kProduct = QString::fromUtf8(kProductName);
 
 QString FromLatin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The failure of WriteReportFile as the system words it, or "" when the file was written.
-QString WriteLatin1File(const QString& path, const QByteArray& bytes) {
-    // Through a link to the file it names; anything but a plain file is left alone (renaming
-    // over a device or a pipe would replace it).
-    const QFileInfo named(path);
-    const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        return QDir::toNativeSeparators(target.absoluteFilePath()) +
-               QStringLiteral(" is not a regular file.");
-    }
-    QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
 }
 
 }  // namespace
@@ -124,13 +103,19 @@ void PrintReportCommand(MainWindow& main) {
 }
 
 bool WriteReportFile(Dialogs& dialogs, const QString& path, const QString& text) {
-    QString error;
+    std::string error;
     {
         BusyCursor busy;
-        error = WriteLatin1File(path, (text + QStringLiteral("\r\n")).toLatin1());
+        // Replaced whole or not at all; through a link to its target; a folder, pipe or
+        // device is refused rather than written or renamed over.
+        const QByteArray bytes = (text + QStringLiteral("\r\n")).toLatin1();
+        error = WriteOutputFile(QFile::encodeName(path).toStdString(),
+                                reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size()), NonRegularFiles::Refuse);
     }
-    if (!error.isEmpty()) {
-        dialogs.inform(kProduct, error, MessageIcon::Exclamation);
+    if (!error.empty()) {
+        dialogs.inform(kProduct, QString::fromLocal8Bit(error.data(), qsizetype(error.size())),
+                       MessageIcon::Exclamation);
         return false;
     }
     return true;
