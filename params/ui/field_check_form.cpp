@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "params/field_check.h"
 #include "params/ui/channel_forms.h"
 
@@ -33,6 +35,8 @@ FieldCheckForm::FieldCheckForm(MainWindow& main, const FormInfo& info)
     for (int n = 1; n <= 32; ++n) {
         auto* frame = new QGroupBox(QStringLiteral("CH%1").arg(n), outer);
         frame->setObjectName(ArrayName(QStringLiteral("frmCh"), n - 1));
+        // The caption stands over the middle of its column of inputs.
+        frame->setAlignment(Qt::AlignHCenter);
         frmCh_[static_cast<std::size_t>(n - 1)] = frame;
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(4, 2, 2, 2);
@@ -64,6 +68,13 @@ void FieldCheckForm::applyCaptions() {
                                    QString::fromLatin1(kInputNames[colour]));
         }
     }
+    // Every channel column as wide as the widest, so that the grid stays even with labels.
+    int frameWidth = 0;
+    for (QGroupBox* frame : frmCh_) {
+        frame->setMinimumWidth(0);
+        frameWidth = std::max(frameWidth, frame->sizeHint().width());
+    }
+    for (QGroupBox* frame : frmCh_) frame->setFixedWidth(frameWidth);
     ChannelGridForm::applyCaptions();
 }
 

@@ -80,6 +80,7 @@ class ChannelFormsTest : public QObject {
     void menuItemsOpenTheForms_data();
     void menuItemsOpenTheForms();
     void focusFollowsTheMouseOverEveryArray();
+    void accessKeysFromACheckBox();
 
   private:
     std::unique_ptr<IsolatedSettings> settings_;
@@ -714,6 +715,29 @@ void ChannelFormsTest::focusFollowsTheMouseOverEveryArray() {
         QApplication::sendEvent(box, &move);
         QVERIFY2(box->hasFocus(), c.box);
     }
+}
+
+// With the focus on a channel box, Alt+D, Alt+S and Alt+C press the form's buttons, not the
+// menu bar's "&Datakey" and "&Setup".
+void ChannelFormsTest::accessKeysFromACheckBox() {
+    FormShell shell(8);
+    shell.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    ParameterForm* f = shell.open("frmRpnRedFail");
+    QAbstractButton* box = Button(f, QStringLiteral("chkEnableCh(17)"));
+    box->setChecked(false);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(box->isChecked());
+    box->setChecked(false);
+    QTest::keyClick(box, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(At(shell.state.KeyBuffer(), 52, 3).toHex(), QByteArray("ffff01"));
+    QTest::keyClick(box, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmRpnRedFail")));
+    QVERIFY(shell.dialogs.messages().empty());
 }
 
 QTEST_MAIN(ChannelFormsTest)
