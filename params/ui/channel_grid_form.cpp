@@ -122,14 +122,13 @@ QString ChannelGridForm::channelName(int n) const {
     return caption + QStringLiteral(" (Channel %1)").arg(n);
 }
 
-int ChannelGridForm::boxWidth(const QStringList& captions) const {
-    QCheckBox probe;
-    const QStyle* style = probe.style();
+int ChannelGridForm::boxWidth(const QCheckBox* sample, const QStringList& captions) const {
+    const QStyle* style = sample->style();
     int text = 0;
     for (const QString& c : captions)
-        text = std::max(text, probe.fontMetrics().horizontalAdvance(c));
-    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &probe) +
-           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &probe) + text + 4;
+        text = std::max(text, sample->fontMetrics().horizontalAdvance(c));
+    return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, sample) +
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, sample) + text + 4;
 }
 
 void ChannelGridForm::applyCaptions() {
@@ -145,7 +144,11 @@ void ChannelGridForm::applyCaptions() {
             captions << box->text();
         }
     }
-    const int width = boxWidth(captions);
+    if (grids_.empty()) {
+        fixSize();
+        return;
+    }
+    const int width = boxWidth(grids_.front().boxes.front(), captions);
     for (Grid& g : grids_)
         for (QCheckBox* box : g.boxes) box->setFixedWidth(width);
     fixSize();

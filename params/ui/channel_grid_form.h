@@ -54,8 +54,8 @@ class ChannelGridForm : public ParameterForm {
     // The caption of channel n in this form, and how a screen reader names that channel.
     QString channelCaption(int n) const;
     QString channelName(int n) const;
-    // Width of a box whose caption is one of `captions`: indicator, gap, text.
-    int boxWidth(const QStringList& captions) const;
+    // Width of a box like `sample` whose caption is one of `captions`: indicator, gap, text.
+    int boxWidth(const QCheckBox* sample, const QStringList& captions) const;
 
     // Grid captions from the channel labels, box names and widths, then the size.
     void applyCaptions() override;

@@ -58,7 +58,8 @@ FieldCheckForm::FieldCheckForm(MainWindow& main, const FormInfo& info)
 }
 
 void FieldCheckForm::applyCaptions() {
-    const int width = boxWidth({QStringLiteral("R"), QStringLiteral("Y"), QStringLiteral("G")});
+    const int width =
+        boxWidth(input(1, 0), {QStringLiteral("R"), QStringLiteral("Y"), QStringLiteral("G")});
     for (int n = 1; n <= 32; ++n) {
         frmCh_[static_cast<std::size_t>(n - 1)]->setTitle(channelCaption(n));
         for (int colour = 0; colour < 3; ++colour) {
