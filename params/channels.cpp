@@ -27,6 +27,20 @@ std::string ChannelLabel(int n, bool phasePedLabels, int targetModel) {
     return std::to_string(n);
 }
 
+std::string ChannelCaption(int n, bool phasePedLabels, int targetModel) {
+    switch (FamilyOf(targetModel)) {
+        case Family::Rpn:
+            return std::to_string(n);
+        case Family::Vtr2: {
+            std::string label = ChannelLabel(n, phasePedLabels, targetModel);
+            label.erase(0, label.find_first_not_of(' '));
+            return label;
+        }
+        default:
+            return ChannelLabel(n, phasePedLabels, targetModel);
+    }
+}
+
 void ChannelMask(std::uint8_t n, std::int32_t& low, std::int32_t& high) {
     low = 0;
     high = 0;

@@ -11,6 +11,10 @@ ChannelSetLayout LayoutOf(Family family) {
 
 }  // namespace
 
+int ClearanceChannels(Family family) {
+    return LayoutOf(family).channels;
+}
+
 Clearance DecodeClearance(const KeyImage& image, Family family) {
     const ChannelSetLayout l = LayoutOf(family);
     return {l.read(image, 0), l.read(image, 1)};

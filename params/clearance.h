@@ -14,6 +14,9 @@ struct Clearance {
     bool operator==(const Clearance&) const = default;
 };
 
+// Channel positions of each set: 18 for Rpn, 32 for Vtr and Vtr2.
+int ClearanceChannels(Family family);
+
 Clearance DecodeClearance(const KeyImage& image, Family family);
 void EncodeClearance(const Clearance& model, Family family, KeyImage& image);
 // Both checks enabled on every channel of the family.

@@ -11,6 +11,10 @@ ChannelSetLayout LayoutOf(Family family) {
 
 }  // namespace
 
+int MultipleInputChannels(Family family) {
+    return LayoutOf(family).channels;
+}
+
 MultipleInput DecodeMultipleInput(const KeyImage& image, Family family) {
     const ChannelSetLayout l = LayoutOf(family);
     MultipleInput m;

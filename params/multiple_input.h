@@ -16,6 +16,9 @@ struct MultipleInput {
     bool operator==(const MultipleInput&) const = default;
 };
 
+// Channel positions of each set: 18 for Rpn, 32 for Vtr and Vtr2.
+int MultipleInputChannels(Family family);
+
 MultipleInput DecodeMultipleInput(const KeyImage& image, Family family);
 void EncodeMultipleInput(const MultipleInput& model, Family family, KeyImage& image);
 // Every channel of the family enabled in all three sets.

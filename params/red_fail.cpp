@@ -3,11 +3,11 @@
 namespace corvane {
 
 RedFail DecodeRedFail(const KeyImage& image) {
-    return {ReadChannelSet(image, 52, 3, 18)};
+    return {ReadChannelSet(image, 52, 3, kRedFailChannels)};
 }
 
 void EncodeRedFail(const RedFail& model, KeyImage& image) {
-    WriteChannelSet(image, 52, 3, 18, model.channels);
+    WriteChannelSet(image, 52, 3, kRedFailChannels, model.channels);
 }
 
 }  // namespace corvane

@@ -12,11 +12,13 @@ struct RedFail {
     bool operator==(const RedFail&) const = default;
 };
 
+inline constexpr int kRedFailChannels = 18;
+
 RedFail DecodeRedFail(const KeyImage& image);
 void EncodeRedFail(const RedFail& model, KeyImage& image);
 // All 18 channels monitored.
 inline RedFail DefaultRedFail() {
-    return {FirstChannels(18)};
+    return {FirstChannels(kRedFailChannels)};
 }
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/main_window.h"
 #include "params/byte_map.h"
+#include "params/ui/channel_forms.h"
 #include "params/ui/permissive_form.h"
 #include "params/ui/unit_data_forms.h"
 
@@ -23,6 +24,12 @@ constexpr int kSpecialFunctionsItem = 10;
 
 const FormInfo& Info(std::string_view name) {
     return *FindForm(name);
+}
+
+// A window class configured by the form it stands for.
+template <class Form>
+Factory Make(std::string_view name) {
+    return [name](MainWindow& m) { return new Form(m, Info(name)); };
 }
 
 // Every form window there is, by object name. A new category adds its forms here.
@@ -53,6 +60,20 @@ const std::map<std::string_view, Factory>& Factories() {
              return new PermissiveForm(m, Info("frmRpnPermissives"),
                                        QStringLiteral("Permissive Channel Pairs"), 1, 17);
          }},
+        {"frmVtrLOS", Make<LackOfSignalForm>("frmVtrLOS")},
+        {"frmVtr2LOS", Make<LackOfSignalForm>("frmVtr2LOS")},
+        {"frmVtrMultiple", Make<MultipleInputForm>("frmVtrMultiple")},
+        {"frmVtr2Multiple", Make<MultipleInputForm>("frmVtr2Multiple")},
+        {"frmRpnMultiple", Make<MultipleInputForm>("frmRpnMultiple")},
+        {"frmVtrClearance", Make<ClearanceForm>("frmVtrClearance")},
+        {"frmVtr2Clearance", Make<ClearanceForm>("frmVtr2Clearance")},
+        {"frmRpnClearance", Make<ClearanceForm>("frmRpnClearance")},
+        {"frmVtrYellowDisable", Make<YellowDisableForm>("frmVtrYellowDisable")},
+        {"frmVtr2YellowDisable", Make<YellowDisableForm>("frmVtr2YellowDisable")},
+        {"frmRpnYellowDisable", Make<YellowDisableForm>("frmRpnYellowDisable")},
+        {"frmVtrFieldCheck", Make<FieldCheckForm>("frmVtrFieldCheck")},
+        {"frmVtr2FieldCheck", Make<FieldCheckForm>("frmVtr2FieldCheck")},
+        {"frmRpnRedFail", Make<RedFailForm>("frmRpnRedFail")},
     };
     return factories;
 }

@@ -251,6 +251,24 @@ TEST(ChannelSetCodecs, ByteExamples) {
     EXPECT_EQ(image[503], 0x01);
 }
 
+// The channel positions each family's form shows and its codec reads.
+TEST(ChannelSetCodecs, ChannelsPerFamily) {
+    struct Case {
+        Family family;
+        int multipleInput;
+        int clearance;
+        int yellowDisable;
+    };
+    const Case cases[] = {
+        {Family::Vtr, 32, 32, 28}, {Family::Vtr2, 32, 32, 32}, {Family::Rpn, 18, 18, 18}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MultipleInputChannels(c.family), c.multipleInput) << FamilyName(c.family);
+        EXPECT_EQ(ClearanceChannels(c.family), c.clearance) << FamilyName(c.family);
+        EXPECT_EQ(YellowDisableChannels(c.family), c.yellowDisable) << FamilyName(c.family);
+    }
+    EXPECT_EQ(DefaultRedFail().channels, FirstChannels(kRedFailChannels));
+}
+
 TEST(CurrentSenseCodec, VtrBytes) {
     KeyImage image{};
     VtrCurrentSense cs;

@@ -70,6 +70,15 @@ KeyImage RandomImage(std::mt19937& random, Family family) {
     return k;
 }
 
+// The last byte of a set keeps the bits of the channels the form shows; its spare bits come
+// out 0.
+Normalise SpareBits(std::initializer_list<std::size_t> offsets, std::uint8_t keep) {
+    std::vector<std::size_t> list(offsets);
+    return [list, keep](KeyImage& k) {
+        for (std::size_t i : list) k[i] &= keep;
+    };
+}
+
 struct Subject {
     const char* name;
     int model;
@@ -91,6 +100,20 @@ std::vector<Subject> Subjects() {
                      k[3 * r - 2 + i] = static_cast<std::uint8_t>(row >> (8 * i));
              }
          }},
+        {"frmVtrLOS", 41, 32, [](KeyImage&) {}},
+        {"frmVtr2LOS", 50, 32, [](KeyImage&) {}},
+        {"frmVtrMultiple", 41, 32, [](KeyImage&) {}},
+        {"frmVtr2Multiple", 51, 28, [](KeyImage&) {}},
+        {"frmRpnMultiple", 8, 32, SpareBits({57, 60, 63}, 0x03)},
+        {"frmVtrClearance", 40, 32, [](KeyImage&) {}},
+        {"frmVtr2Clearance", 50, 32, [](KeyImage&) {}},
+        {"frmRpnClearance", 7, 32, SpareBits({66, 69}, 0x03)},
+        {"frmVtrYellowDisable", 41, 32, SpareBits({106}, 0x0F)},
+        {"frmVtr2YellowDisable", 50, 28, [](KeyImage&) {}},
+        {"frmRpnYellowDisable", 8, 32, SpareBits({72}, 0x03)},
+        {"frmVtrFieldCheck", 45, 32, [](KeyImage&) {}},
+        {"frmVtr2FieldCheck", 51, 32, [](KeyImage&) {}},
+        {"frmRpnRedFail", 8, 32, SpareBits({54}, 0x03)},
         {"frmVtrUnitData", 46, 32,
          [](KeyImage& k) {
              if (k[158] < 6 || k[158] > 16) k[158] = 6;

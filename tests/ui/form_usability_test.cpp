@@ -54,6 +54,27 @@ const FormCase kForms[] = {
     {"Vtr2 permissives 1-16, labels", 50, 1, 32, true, "frmVtr2Permissives1", false},
     {"Vtr2 permissives 17-31", 50, 1, 32, false, "frmVtr2Permissives2", true},
     {"Rpn permissives", 8, 1, 32, false, "frmRpnPermissives", true},
+    {"Vtr lack of signal", 41, 1, 32, false, "frmVtrLOS", true},
+    {"Vtr lack of signal, labels", 41, 1, 32, true, "frmVtrLOS", true},
+    {"Vtr2 lack of signal, labels", 50, 1, 32, true, "frmVtr2LOS", true},
+    {"Vtr2 lack of signal, 28 ch", 51, 1, 28, false, "frmVtr2LOS", true},
+    {"Vtr multiple input, labels", 41, 1, 32, true, "frmVtrMultiple", true},
+    {"Vtr2 multiple input", 50, 1, 32, false, "frmVtr2Multiple", true},
+    {"Vtr2 multiple input, labels", 51, 1, 32, true, "frmVtr2Multiple", true},
+    {"Rpn dual indication", 8, 1, 32, false, "frmRpnMultiple", true},
+    {"Vtr clearance", 40, 1, 32, false, "frmVtrClearance", true},
+    {"Vtr clearance, labels", 41, 1, 32, true, "frmVtrClearance", true},
+    {"Vtr2 clearance, labels", 50, 1, 32, true, "frmVtr2Clearance", true},
+    {"Rpn clearance", 7, 20, 32, false, "frmRpnClearance", true},
+    {"Vtr yellow disable, labels", 41, 1, 32, true, "frmVtrYellowDisable", true},
+    {"Vtr2 yellow disable", 50, 1, 28, false, "frmVtr2YellowDisable", true},
+    {"Vtr2 yellow disable, labels", 50, 1, 32, true, "frmVtr2YellowDisable", true},
+    {"Rpn yellow disable", 8, 1, 32, true, "frmRpnYellowDisable", true},
+    {"Vtr field check", 41, 1, 32, false, "frmVtrFieldCheck", true},
+    {"Vtr field check, labels", 46, 1, 32, true, "frmVtrFieldCheck", true},
+    {"Vtr2 field check, labels", 50, 1, 32, true, "frmVtr2FieldCheck", true},
+    {"Rpn red fail", 8, 1, 32, false, "frmRpnRedFail", true},
+    {"Rpn red fail, labels", 7, 1, 32, true, "frmRpnRedFail", true},
 };
 
 void AddFormRows() {
@@ -264,12 +285,14 @@ class FormUsabilityTest : public QObject {
         const QStringList tail{chain[chain.size() - 3]->objectName(),
                                chain[chain.size() - 2]->objectName(), chain.last()->objectName()};
         QCOMPARE(tail, (QStringList{"cmdSavetoBuffer", "cmdDefault", "cmdClose"}));
-        if (QString::fromLatin1(c.form).contains(QStringLiteral("Permissives"))) {
-            // Every visible pair box is on the way.
+        if (!QString::fromLatin1(c.form).contains(QStringLiteral("UnitData"))) {
+            // Every visible channel box is on the way.
             int boxes = 0;
             for (QCheckBox* b : o.form->findChildren<QCheckBox*>())
                 if (b->isVisibleTo(o.form)) ++boxes;
-            QCOMPARE(count[QStringLiteral("chkCh")], boxes);
+            int reached = 0;
+            for (const auto& [array, n] : count) reached += n;
+            QCOMPARE(reached, boxes);
         }
     }
 
@@ -293,29 +316,43 @@ class FormUsabilityTest : public QObject {
     void accessibleNamesComeFromLabelsFramesAndChannels() {
         struct Expect {
             int model;
+            bool labels;
             const char* form;
             const char* control;
             const char* name;
         };
         const Expect expected[] = {
-            {8, "frmRpnUnitData", "txtMonitorIDNum", "ID #"},
-            {8, "frmRpnUnitData", "txtMonitorID", "Name"},
-            {8, "frmRpnUnitData", "cmbBaudRate(1)", "Comm 1 Baud Rate"},
-            {8, "frmRpnUnitData", "cmbBaudRate(2)", "Comm 2 Baud Rate"},
-            {8, "frmRpnUnitData", "txtHostName", "Host Name"},
-            {41, "frmVtrUnitData", "txtMonitorID", "Monitor ID"},
-            {41, "frmVtrUnitData", "txtIP", "IP Address"},
-            {41, "frmVtrUnitData", "cmbMinFlash", "Minimum Flash Interval"},
-            {41, "frmVtrUnitData", "optAMU2(0)", "Position #2 None"},
-            {41, "frmVtrUnitData", "chk12VEnable", "Enable"},
-            {50, "frmVtr2UnitData", "chkChEnable(4)", "Ch 5"},
-            {41, "frmVtrPermissives", "chkCh(0)", "Channel 1 2"},
-            {41, "frmVtrPermissives", "chkCh(495)", "Channel 31 32"},
-            {50, "frmVtr2Permissives2", "chkCh(376)", "Channel 17 18"},
-            {8, "frmRpnPermissives", "chkCh(1)", "Channel 1 2"},
+            {8, false, "frmRpnUnitData", "txtMonitorIDNum", "ID #"},
+            {8, false, "frmRpnUnitData", "txtMonitorID", "Name"},
+            {8, false, "frmRpnUnitData", "cmbBaudRate(1)", "Comm 1 Baud Rate"},
+            {8, false, "frmRpnUnitData", "cmbBaudRate(2)", "Comm 2 Baud Rate"},
+            {8, false, "frmRpnUnitData", "txtHostName", "Host Name"},
+            {41, false, "frmVtrUnitData", "txtMonitorID", "Monitor ID"},
+            {41, false, "frmVtrUnitData", "txtIP", "IP Address"},
+            {41, false, "frmVtrUnitData", "cmbMinFlash", "Minimum Flash Interval"},
+            {41, false, "frmVtrUnitData", "optAMU2(0)", "Position #2 None"},
+            {41, false, "frmVtrUnitData", "chk12VEnable", "Enable"},
+            {50, false, "frmVtr2UnitData", "chkChEnable(4)", "Ch 5"},
+            {41, false, "frmVtrPermissives", "chkCh(0)", "Channel 1 2"},
+            {41, false, "frmVtrPermissives", "chkCh(495)", "Channel 31 32"},
+            {50, false, "frmVtr2Permissives2", "chkCh(376)", "Channel 17 18"},
+            {8, false, "frmRpnPermissives", "chkCh(1)", "Channel 1 2"},
+            {41, false, "frmVtrLOS", "chkEnableCh(0)", "Lack of Signal Enable Channel 1"},
+            {41, false, "frmVtrLOS", "chkDarkCh(72)", "Dark Channel Map #3 Channel 9"},
+            {50, true, "frmVtr2LOS", "chkDarkCh(98)", "Dark Channel Map #4 ph2 (Channel 3)"},
+            {41, true, "frmVtrMultiple", "chkEnableCh(36)",
+             "YR Multiple Input Channel Enable 4 (Channel 5)"},
+            {8, false, "frmRpnMultiple", "chkEnableCh(81)",
+             "Green - Red Multiple Input Channel Enable Channel 18"},
+            {50, false, "frmVtr2Clearance", "chkEnableCh(63)",
+             "Minimum Yellow Plus Red Enable Channel 32"},
+            {41, true, "frmVtrYellowDisable", "chkEnableCh(2)", "Yellow Disable 2P (Channel 3)"},
+            {8, true, "frmRpnRedFail", "chkEnableCh(2)", "Red Fail Enable Channel 3"},
+            {41, false, "frmVtrFieldCheck", "chkIEnable(50)", "Channel 17 Green"},
+            {50, true, "frmVtr2FieldCheck", "chkIEnable(37)", "olA (Channel 13) Yellow"},
         };
         for (const Expect& e : expected) {
-            FormShell shell(e.model);
+            FormShell shell(e.model, 1, 32, e.labels);
             ParameterForm* form = shell.open(e.form);
             QWidget* w = Control<QWidget>(form, QString::fromLatin1(e.control));
             QCOMPARE(AccessibleNameOf(w), QString::fromLatin1(e.name));
