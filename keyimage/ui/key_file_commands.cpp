@@ -7,10 +7,10 @@
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/file_save.h"
 #include "app/ui/main_window.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
-#include "keyimage/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -162,20 +162,9 @@ void OpenKeyFileCommand(MainWindow& window) {
 }
 
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) {
-    std::string error;
-    {
-        BusyCursor busy;
-        // Atomic where the folder allows it, in place where it takes no new files; a read-only
-        // file, a folder, a pipe or a device is refused in the system's words, path first.
-        error = WriteOutputFile(QFile::encodeName(path).toStdString(), image.data(), image.size(),
-                                NonRegularFiles::Refuse);
-    }
-    if (!error.empty()) {
-        dialogs.inform(kProduct, QString::fromLocal8Bit(error.data(), qsizetype(error.size())),
-                       MessageIcon::Exclamation);
-        return false;
-    }
-    return true;
+    return SaveFileBytes(dialogs, path,
+                         QByteArray(reinterpret_cast<const char*>(image.data()),
+                                    static_cast<qsizetype>(image.size())));
 }
 
 void SaveKeyFileCommand(MainWindow& window) {

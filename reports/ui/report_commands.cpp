@@ -12,11 +12,11 @@
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/file_save.h"
 #include "app/ui/main_window.h"
 #include "app/ui/report_error.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
-#include "keyimage/file_io.h"
 #include "reports/buffer_report.h"
 #include "reports/report_time.h"
 #include "reports/ui/check_log.h"
@@ -103,22 +103,7 @@ void PrintReportCommand(MainWindow& main) {
 }
 
 bool WriteReportFile(Dialogs& dialogs, const QString& path, const QString& text) {
-    std::string error;
-    {
-        BusyCursor busy;
-        // Replaced whole or not at all; through a link to its target; a folder, pipe or
-        // device is refused rather than written or renamed over.
-        const QByteArray bytes = (text + QStringLiteral("\r\n")).toLatin1();
-        error = WriteOutputFile(QFile::encodeName(path).toStdString(),
-                                reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size()), NonRegularFiles::Refuse);
-    }
-    if (!error.empty()) {
-        dialogs.inform(kProduct, QString::fromLocal8Bit(error.data(), qsizetype(error.size())),
-                       MessageIcon::Exclamation);
-        return false;
-    }
-    return true;
+    return SaveFileBytes(dialogs, path, (text + QStringLiteral("\r\n")).toLatin1());
 }
 
 void SaveReportAsCommand(MainWindow& main) {
@@ -130,7 +115,7 @@ void SaveReportAsCommand(MainWindow& main) {
     request.fileName = QStringLiteral("Untitled.txt");
     request.filter = QStringLiteral("Report Files (*.TXT)|*.txt|All Files (*.*)|*.*");
     request.confirmOverwrite = true;
-    const QString chosen = main.dialogs().fileName(request);
+    const QString chosen = main.dialogs().chooseFile(request);
     if (chosen.isEmpty() || !report) return;
     const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     if (!WriteReportFile(main.dialogs(), path, report->reportText())) return;

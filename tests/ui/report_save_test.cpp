@@ -67,7 +67,8 @@ class ReadOnlyFolder {
     bool lowered_ = false;
 };
 
-const char* kFilter = "Report Files (*.TXT)|*.txt|All Files (*.*)|*.*";
+// As the dialog gets it on Linux: "All Files" shows every file.
+const char* kFilter = "Report Files (*.TXT)|*.txt|All Files (*)|*";
 
 }  // namespace
 
@@ -102,6 +103,7 @@ class ReportSaveTest : public QObject {
         QCOMPARE(asked.fileName, QStringLiteral("Untitled.txt"));
         QCOMPARE(asked.filter, QString::fromLatin1(kFilter));
         QVERIFY(asked.confirmOverwrite);
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("txt"));
 
         QCOMPARE(ReadAll(path), report->reportText().toLatin1() + "\r\n");
         QCOMPARE(report->windowTitle(), head + QStringLiteral("  (") + Native(path) + ")");
