@@ -12,6 +12,7 @@
 #include "params/byte_map.h"
 #include "params/ui/permissive_form.h"
 #include "params/ui/unit_data_forms.h"
+#include "params/ui/virtual_channel_form.h"
 
 namespace corvane {
 
@@ -53,6 +54,11 @@ const std::map<std::string_view, Factory>& Factories() {
              return new PermissiveForm(m, Info("frmRpnPermissives"),
                                        QStringLiteral("Permissive Channel Pairs"), 1, 17);
          }},
+        // Virtual channels.
+        {"frmVtrVirtual",
+         [](MainWindow& m) { return new VirtualChannelForm(m, Info("frmVtrVirtual")); }},
+        {"frmVtr2Virtual",
+         [](MainWindow& m) { return new VirtualChannelForm(m, Info("frmVtr2Virtual")); }},
     };
     return factories;
 }

@@ -70,6 +70,13 @@ KeyImage RandomImage(std::mt19937& random, Family family) {
     return k;
 }
 
+void TidyVirtual(KeyImage& k, std::size_t first) {
+    for (std::size_t i = first; i < first + 12; ++i) {
+        const int source = k[i] & 0x1F;
+        k[i] = source >= 1 && source <= 28 ? k[i] & 0x7F : 0;
+    }
+}
+
 struct Subject {
     const char* name;
     int model;
@@ -130,6 +137,9 @@ std::vector<Subject> Subjects() {
              fya = static_cast<std::uint8_t>((fya & 0x4F) | ((fya & 0x80) ? (fya & 0x90) : 0));
              TidyEthernet(k, 123);
          }},
+        // Virtual channels: a source above 28 is none and saved 0, bit 7 is written 0.
+        {"frmVtrVirtual", 41, 32, [](KeyImage& k) { TidyVirtual(k, 160); }},
+        {"frmVtr2Virtual", 50, 32, [](KeyImage& k) { TidyVirtual(k, 229); }},
     };
 }
 

@@ -54,6 +54,9 @@ const FormCase kForms[] = {
     {"Vtr2 permissives 1-16, labels", 50, 1, 32, true, "frmVtr2Permissives1", false},
     {"Vtr2 permissives 17-31", 50, 1, 32, false, "frmVtr2Permissives2", true},
     {"Rpn permissives", 8, 1, 32, false, "frmRpnPermissives", true},
+    {"Vtr virtual channels", 41, 1, 32, false, "frmVtrVirtual", true},
+    {"Vtr2 virtual channels, labels", 50, 1, 32, true, "frmVtr2Virtual", true},
+    {"Vtr2 virtual channels, 28 ch", 51, 1, 28, false, "frmVtr2Virtual", true},
 };
 
 void AddFormRows() {
