@@ -11,6 +11,7 @@
 #include "app/ui/main_window.h"
 #include "params/byte_map.h"
 #include "params/ui/permissive_form.h"
+#include "params/ui/special_functions_form.h"
 #include "params/ui/unit_data_forms.h"
 #include "params/ui/virtual_channel_form.h"
 
@@ -54,6 +55,9 @@ const std::map<std::string_view, Factory>& Factories() {
              return new PermissiveForm(m, Info("frmRpnPermissives"),
                                        QStringLiteral("Permissive Channel Pairs"), 1, 17);
          }},
+        // Special functions (Vtr2 only; the menu item shows with the production option).
+        {"frmVtr2SpecialFunction",
+         [](MainWindow& m) { return new SpecialFunctionsForm(m, Info("frmVtr2SpecialFunction")); }},
         // Virtual channels.
         {"frmVtrVirtual",
          [](MainWindow& m) { return new VirtualChannelForm(m, Info("frmVtrVirtual")); }},

@@ -140,6 +140,8 @@ std::vector<Subject> Subjects() {
         // Virtual channels: a source above 28 is none and saved 0, bit 7 is written 0.
         {"frmVtrVirtual", 41, 32, [](KeyImage& k) { TidyVirtual(k, 160); }},
         {"frmVtr2Virtual", 50, 32, [](KeyImage& k) { TidyVirtual(k, 229); }},
+        // Special functions: every bit as stored.
+        {"frmVtr2SpecialFunction", 50, 32, [](KeyImage&) {}},
     };
 }
 

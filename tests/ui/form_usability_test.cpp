@@ -57,6 +57,7 @@ const FormCase kForms[] = {
     {"Vtr virtual channels", 41, 1, 32, false, "frmVtrVirtual", true},
     {"Vtr2 virtual channels, labels", 50, 1, 32, true, "frmVtr2Virtual", true},
     {"Vtr2 virtual channels, 28 ch", 51, 1, 28, false, "frmVtr2Virtual", true},
+    {"Vtr2 special functions", 50, 1, 32, false, "frmVtr2SpecialFunction", true},
 };
 
 void AddFormRows() {
