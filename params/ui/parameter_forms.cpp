@@ -10,6 +10,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/main_window.h"
 #include "params/byte_map.h"
+#include "params/ui/fya_form.h"
 #include "params/ui/permissive_form.h"
 #include "params/ui/special_functions_form.h"
 #include "params/ui/unit_data_forms.h"
@@ -55,6 +56,9 @@ const std::map<std::string_view, Factory>& Factories() {
              return new PermissiveForm(m, Info("frmRpnPermissives"),
                                        QStringLiteral("Permissive Channel Pairs"), 1, 17);
          }},
+        // Flashing yellow arrow.
+        {"frmVtrFYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtrFYA")); }},
+        {"frmVtr2FYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtr2FYA")); }},
         // Special functions (Vtr2 only; the menu item shows with the production option).
         {"frmVtr2SpecialFunction",
          [](MainWindow& m) { return new SpecialFunctionsForm(m, Info("frmVtr2SpecialFunction")); }},

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "form_test_support.h"
+#include "params/fya.h"
 #include "params/unit_data.h"
 
 using namespace corvane;
@@ -77,6 +78,16 @@ void TidyVirtual(KeyImage& k, std::size_t first) {
     }
 }
 
+void TidyFya(KeyImage& k, Family family) {
+    for (int pair = 1; pair <= FyaPairCount(family); ++pair) {
+        const FyaOffsets o = FyaPairOffsets(family, pair);
+        k[o.olp] &= 0x7F;
+        for (std::size_t i : {o.protectedChannel, o.opposing})
+            k[i] =
+                static_cast<std::uint8_t>((k[i] & 0x40) | ((k[i] & 0x3F) <= 32 ? k[i] & 0x3F : 0));
+    }
+}
+
 struct Subject {
     const char* name;
     int model;
@@ -142,6 +153,9 @@ std::vector<Subject> Subjects() {
         {"frmVtr2Virtual", 50, 32, [](KeyImage& k) { TidyVirtual(k, 229); }},
         // Special functions: every bit as stored.
         {"frmVtr2SpecialFunction", 50, 32, [](KeyImage&) {}},
+        // FYA: bit 7 written 0, protected and opposing channels above 32 written 0.
+        {"frmVtrFYA", 41, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr); }},
+        {"frmVtr2FYA", 50, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr2); }},
     };
 }
 

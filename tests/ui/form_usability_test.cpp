@@ -58,6 +58,10 @@ const FormCase kForms[] = {
     {"Vtr2 virtual channels, labels", 50, 1, 32, true, "frmVtr2Virtual", true},
     {"Vtr2 virtual channels, 28 ch", 51, 1, 28, false, "frmVtr2Virtual", true},
     {"Vtr2 special functions", 50, 1, 32, false, "frmVtr2SpecialFunction", true},
+    {"Vtr FYA", 41, 1, 32, false, "frmVtrFYA", true},
+    {"Vtr FYA, labels", 41, 1, 32, true, "frmVtrFYA", true},
+    {"Vtr2 FYA", 50, 1, 32, false, "frmVtr2FYA", true},
+    {"Vtr2 FYA, 28 ch, labels", 51, 1, 28, true, "frmVtr2FYA", true},
 };
 
 void AddFormRows() {
