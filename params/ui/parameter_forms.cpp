@@ -10,6 +10,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/main_window.h"
 #include "params/byte_map.h"
+#include "params/ui/current_sense_forms.h"
 #include "params/ui/fya_form.h"
 #include "params/ui/permissive_form.h"
 #include "params/ui/special_functions_form.h"
@@ -56,6 +57,9 @@ const std::map<std::string_view, Factory>& Factories() {
              return new PermissiveForm(m, Info("frmRpnPermissives"),
                                        QStringLiteral("Permissive Channel Pairs"), 1, 17);
          }},
+        // Current sense.
+        {"frmVtrCurrentSense", [](MainWindow& m) { return new VtrCurrentSenseForm(m); }},
+        {"frmVtr2CurrentSense", [](MainWindow& m) { return new Vtr2CurrentSenseForm(m); }},
         // Flashing yellow arrow.
         {"frmVtrFYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtrFYA")); }},
         {"frmVtr2FYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtr2FYA")); }},

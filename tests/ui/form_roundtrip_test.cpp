@@ -62,6 +62,9 @@ KeyImage RandomImage(std::mt19937& random, Family family) {
         const auto& combo = kValid[random() % 10];
         for (int i = 0; i < 4; ++i) k[172 + i] = combo[i];
     }
+    // Vtr current sense: a save refuses thresholds above 95 %.
+    if (family == Family::Vtr)
+        for (std::size_t i = 118; i <= 145; ++i) k[i] = static_cast<std::uint8_t>(k[i] % 96);
     if (family == Family::Rpn && random() % 2) k[81] = static_cast<std::uint8_t>(random() % 6);
     const std::size_t host = EthernetFlagsOffset(family) + 13;
     static const char kHostChars[] = "abyzABYZ0189-";
@@ -156,6 +159,10 @@ std::vector<Subject> Subjects() {
         // FYA: bit 7 written 0, protected and opposing channels above 32 written 0.
         {"frmVtrFYA", 41, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr); }},
         {"frmVtr2FYA", 50, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr2); }},
+        // Current sense: Vtr enables of channels 25-28 only; every Vtr2 code reads back.
+        {"frmVtrCurrentSense", 41, 32, [](KeyImage& k) { k[110] &= 0x0F; }},
+        {"frmVtr2CurrentSense", 50, 32, [](KeyImage&) {}},
+        {"frmVtr2CurrentSense", 51, 28, [](KeyImage&) {}},
     };
 }
 

@@ -62,6 +62,10 @@ const FormCase kForms[] = {
     {"Vtr FYA, labels", 41, 1, 32, true, "frmVtrFYA", true},
     {"Vtr2 FYA", 50, 1, 32, false, "frmVtr2FYA", true},
     {"Vtr2 FYA, 28 ch, labels", 51, 1, 28, true, "frmVtr2FYA", true},
+    {"Vtr current sense", 41, 1, 32, false, "frmVtrCurrentSense", true},
+    {"Vtr current sense, labels", 41, 1, 32, true, "frmVtrCurrentSense", true},
+    {"Vtr2 current sense", 50, 1, 32, false, "frmVtr2CurrentSense", false},
+    {"Vtr2 current sense, 28 ch, labels", 51, 1, 28, true, "frmVtr2CurrentSense", false},
 };
 
 void AddFormRows() {
