@@ -118,6 +118,11 @@ VtrCurrentSenseForm::VtrCurrentSenseForm(MainWindow& main)
     chainTabOrder(order);
 }
 
+VtrCurrentSenseForm::~VtrCurrentSenseForm() {
+    // A box that loses the focus while the window is torn down checks nothing.
+    for (ThresholdBox* box : threshold_) box->blockSignals(true);
+}
+
 void VtrCurrentSenseForm::applyCaptions() {
     const RunOptions& o = state().options;
     for (int i = 0; i < kChannels; ++i)
@@ -332,6 +337,13 @@ Vtr2CurrentSenseForm::Vtr2CurrentSenseForm(MainWindow& main)
          std::initializer_list<QWidget*>{outThresh_, setThresholds, setAll, clearAll, disable})
         order.push_back(w);
     chainTabOrder(order);
+}
+
+Vtr2CurrentSenseForm::~Vtr2CurrentSenseForm() {
+    // A box that loses the focus while the window is torn down checks nothing.
+    for (auto& colour : threshold_)
+        for (ThresholdBox* box : colour) box->blockSignals(true);
+    outThresh_->blockSignals(true);
 }
 
 void Vtr2CurrentSenseForm::applyCaptions() {

@@ -31,6 +31,7 @@ class VtrCurrentSenseForm : public ParameterForm {
     Q_OBJECT
   public:
     explicit VtrCurrentSenseForm(MainWindow& main);
+    ~VtrCurrentSenseForm() override;
 
   protected:
     std::vector<QString> showImage(const KeyImage& image) override;
@@ -59,6 +60,7 @@ class Vtr2CurrentSenseForm : public ParameterForm {
     Q_OBJECT
   public:
     explicit Vtr2CurrentSenseForm(MainWindow& main);
+    ~Vtr2CurrentSenseForm() override;
 
   protected:
     std::vector<QString> showImage(const KeyImage& image) override;
