@@ -420,7 +420,8 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent* event) {
     } else {
         box.selStart = static_cast<int>(ToU32(text().left(cursorPosition())).size());
     }
-    const TextBoxState after = FilterKey(box, key, filter_, maxLength());
+    const TextBoxState after =
+        FilterKey(box, key, filter_, typedLength_ > 0 ? typedLength_ : maxLength());
     if (filter_ == TextFilter::Digits && IdNumberValue(after.text) > maxValue_) {
         event->accept();
         return;

@@ -154,6 +154,9 @@ class FilteredLineEdit : public QLineEdit {
     FilteredLineEdit(TextFilter filter, QWidget* parent = nullptr);
     // Digit filter only: a key that would make the number larger than this is discarded.
     void setMaxValue(std::uint32_t value) { maxValue_ = value; }
+    // How many characters typing may reach when the box may show a longer stored value;
+    // 0 (the default) leaves it to maxLength().
+    void setTypedLength(int length) { typedLength_ = length; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -161,6 +164,7 @@ class FilteredLineEdit : public QLineEdit {
   private:
     TextFilter filter_;
     std::uint32_t maxValue_ = UINT32_MAX;
+    int typedLength_ = 0;
 };
 
 // Fits a form's frame into the main window's window area: it keeps its place and ends at the

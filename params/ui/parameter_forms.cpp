@@ -11,8 +11,12 @@
 #include "app/ui/main_window.h"
 #include "params/byte_map.h"
 #include "params/ui/channel_forms.h"
+#include "params/ui/current_sense_forms.h"
+#include "params/ui/fya_form.h"
 #include "params/ui/permissive_form.h"
+#include "params/ui/special_functions_form.h"
 #include "params/ui/unit_data_forms.h"
+#include "params/ui/virtual_channel_form.h"
 
 namespace corvane {
 
@@ -74,6 +78,20 @@ const std::map<std::string_view, Factory>& Factories() {
         {"frmVtrFieldCheck", Make<FieldCheckForm>("frmVtrFieldCheck")},
         {"frmVtr2FieldCheck", Make<FieldCheckForm>("frmVtr2FieldCheck")},
         {"frmRpnRedFail", Make<RedFailForm>("frmRpnRedFail")},
+        // Current sense.
+        {"frmVtrCurrentSense", [](MainWindow& m) { return new VtrCurrentSenseForm(m); }},
+        {"frmVtr2CurrentSense", [](MainWindow& m) { return new Vtr2CurrentSenseForm(m); }},
+        // Flashing yellow arrow.
+        {"frmVtrFYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtrFYA")); }},
+        {"frmVtr2FYA", [](MainWindow& m) { return new FyaForm(m, Info("frmVtr2FYA")); }},
+        // Special functions (Vtr2 only; the menu item shows with the production option).
+        {"frmVtr2SpecialFunction",
+         [](MainWindow& m) { return new SpecialFunctionsForm(m, Info("frmVtr2SpecialFunction")); }},
+        // Virtual channels.
+        {"frmVtrVirtual",
+         [](MainWindow& m) { return new VirtualChannelForm(m, Info("frmVtrVirtual")); }},
+        {"frmVtr2Virtual",
+         [](MainWindow& m) { return new VirtualChannelForm(m, Info("frmVtr2Virtual")); }},
     };
     return factories;
 }

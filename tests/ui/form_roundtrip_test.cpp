@@ -6,6 +6,7 @@
 #include <random>
 
 #include "form_test_support.h"
+#include "params/fya.h"
 #include "params/unit_data.h"
 
 using namespace corvane;
@@ -61,6 +62,9 @@ KeyImage RandomImage(std::mt19937& random, Family family) {
         const auto& combo = kValid[random() % 10];
         for (int i = 0; i < 4; ++i) k[172 + i] = combo[i];
     }
+    // Vtr current sense: a save refuses thresholds above 95 %.
+    if (family == Family::Vtr)
+        for (std::size_t i = 118; i <= 145; ++i) k[i] = static_cast<std::uint8_t>(k[i] % 96);
     if (family == Family::Rpn && random() % 2) k[81] = static_cast<std::uint8_t>(random() % 6);
     const std::size_t host = EthernetFlagsOffset(family) + 13;
     static const char kHostChars[] = "abyzABYZ0189-";
@@ -77,6 +81,23 @@ Normalise SpareBits(std::initializer_list<std::size_t> offsets, std::uint8_t kee
     return [list, keep](KeyImage& k) {
         for (std::size_t i : list) k[i] &= keep;
     };
+}
+
+void TidyVirtual(KeyImage& k, std::size_t first) {
+    for (std::size_t i = first; i < first + 12; ++i) {
+        const int source = k[i] & 0x1F;
+        k[i] = source >= 1 && source <= 28 ? k[i] & 0x7F : 0;
+    }
+}
+
+void TidyFya(KeyImage& k, Family family) {
+    for (int pair = 1; pair <= FyaPairCount(family); ++pair) {
+        const FyaOffsets o = FyaPairOffsets(family, pair);
+        k[o.olp] &= 0x7F;
+        for (std::size_t i : {o.protectedChannel, o.opposing})
+            k[i] =
+                static_cast<std::uint8_t>((k[i] & 0x40) | ((k[i] & 0x3F) <= 32 ? k[i] & 0x3F : 0));
+    }
 }
 
 struct Subject {
@@ -153,6 +174,18 @@ std::vector<Subject> Subjects() {
              fya = static_cast<std::uint8_t>((fya & 0x4F) | ((fya & 0x80) ? (fya & 0x90) : 0));
              TidyEthernet(k, 123);
          }},
+        // Virtual channels: a source above 28 is none and saved 0, bit 7 is written 0.
+        {"frmVtrVirtual", 41, 32, [](KeyImage& k) { TidyVirtual(k, 160); }},
+        {"frmVtr2Virtual", 50, 32, [](KeyImage& k) { TidyVirtual(k, 229); }},
+        // Special functions: every bit as stored.
+        {"frmVtr2SpecialFunction", 50, 32, [](KeyImage&) {}},
+        // FYA: bit 7 written 0, protected and opposing channels above 32 written 0.
+        {"frmVtrFYA", 41, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr); }},
+        {"frmVtr2FYA", 50, 32, [](KeyImage& k) { TidyFya(k, Family::Vtr2); }},
+        // Current sense: Vtr enables of channels 25-28 only; every Vtr2 code reads back.
+        {"frmVtrCurrentSense", 41, 32, [](KeyImage& k) { k[110] &= 0x0F; }},
+        {"frmVtr2CurrentSense", 50, 32, [](KeyImage&) {}},
+        {"frmVtr2CurrentSense", 51, 28, [](KeyImage&) {}},
     };
 }
 

@@ -75,6 +75,18 @@ const FormCase kForms[] = {
     {"Vtr2 field check, labels", 50, 1, 32, true, "frmVtr2FieldCheck", true},
     {"Rpn red fail", 8, 1, 32, false, "frmRpnRedFail", true},
     {"Rpn red fail, labels", 7, 1, 32, true, "frmRpnRedFail", true},
+    {"Vtr virtual channels", 41, 1, 32, false, "frmVtrVirtual", true},
+    {"Vtr2 virtual channels, labels", 50, 1, 32, true, "frmVtr2Virtual", true},
+    {"Vtr2 virtual channels, 28 ch", 51, 1, 28, false, "frmVtr2Virtual", true},
+    {"Vtr2 special functions", 50, 1, 32, false, "frmVtr2SpecialFunction", true},
+    {"Vtr FYA", 41, 1, 32, false, "frmVtrFYA", true},
+    {"Vtr FYA, labels", 41, 1, 32, true, "frmVtrFYA", true},
+    {"Vtr2 FYA", 50, 1, 32, false, "frmVtr2FYA", true},
+    {"Vtr2 FYA, 28 ch, labels", 51, 1, 28, true, "frmVtr2FYA", true},
+    {"Vtr current sense", 41, 1, 32, false, "frmVtrCurrentSense", true},
+    {"Vtr current sense, labels", 41, 1, 32, true, "frmVtrCurrentSense", true},
+    {"Vtr2 current sense", 50, 1, 32, false, "frmVtr2CurrentSense", false},
+    {"Vtr2 current sense, 28 ch, labels", 51, 1, 28, true, "frmVtr2CurrentSense", false},
 };
 
 void AddFormRows() {
@@ -271,7 +283,7 @@ class FormUsabilityTest : public QObject {
         OpenCase o = Open(c);
         const QList<QWidget*> chain = TabChain(o.form);
         std::map<QString, int> last;
-        std::map<QString, int> count;
+        int boxesReached = 0;
         for (QWidget* w : chain) {
             const auto [array, element] = ArrayElement(w->objectName());
             if (array.isEmpty()) continue;
@@ -280,19 +292,17 @@ class FormUsabilityTest : public QObject {
                          qPrintable(w->objectName() + " after " + array + "(" +
                                     QString::number(last[array]) + ")"));
             last[array] = element;
-            ++count[array];
+            if (qobject_cast<QCheckBox*>(w)) ++boxesReached;
         }
         const QStringList tail{chain[chain.size() - 3]->objectName(),
                                chain[chain.size() - 2]->objectName(), chain.last()->objectName()};
         QCOMPARE(tail, (QStringList{"cmdSavetoBuffer", "cmdDefault", "cmdClose"}));
         if (!QString::fromLatin1(c.form).contains(QStringLiteral("UnitData"))) {
-            // Every visible channel box is on the way.
+            // Every visible check box is on the way.
             int boxes = 0;
             for (QCheckBox* b : o.form->findChildren<QCheckBox*>())
                 if (b->isVisibleTo(o.form)) ++boxes;
-            int reached = 0;
-            for (const auto& [array, n] : count) reached += n;
-            QCOMPARE(reached, boxes);
+            QCOMPARE(boxesReached, boxes);
         }
     }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+
+#include "params/ui/parameter_form.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace corvane {
+
+// The flashing-yellow-arrow pairs of the Vtr (6) and Vtr2 (8) families: per pair the OLP
+// channel with its enable and flash-rate option, the protected channel with red-yellow enable
+// and the opposing through channel with yellow trap detect.
+class FyaForm : public ParameterForm {
+    Q_OBJECT
+  public:
+    FyaForm(MainWindow& main, const FormInfo& info);
+
+  protected:
+    std::vector<std::size_t> heldOffsets() const override;
+    std::vector<QString> showImage(const KeyImage& image) override;
+    void encodeControls(KeyImage& image) const override;
+    void setDefaults() override;
+    void applyCaptions() override;
+
+  private:
+    struct PairControls {
+        QCheckBox* enable = nullptr;
+        QComboBox* olp = nullptr;
+        QCheckBox* flashRate = nullptr;
+        QComboBox* greenArrow = nullptr;
+        QCheckBox* redYellow = nullptr;
+        QComboBox* opposing = nullptr;
+        QCheckBox* trap = nullptr;
+    };
+    void show(const KeyImage& image);
+
+    Family family_;
+    int pairs_;
+    std::array<PairControls, 8> controls_{};
+};
+
+}  // namespace corvane
