@@ -126,10 +126,7 @@ class CurrentSenseFormsTest : public QObject {
         ActiveShell shell(41);
         ParameterForm* f = shell.open("frmVtrCurrentSense");
         QLineEdit* box = Box(f, Arr("txtFS", 2));
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, typed);
+        QVERIFY(TypeOver(box, typed));
         if (typed.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->text(), typed);
         if (!message.isEmpty()) shell.dialogs.answer(DialogAnswer::Ok);
@@ -177,10 +174,7 @@ class CurrentSenseFormsTest : public QObject {
         ActiveShell shell(41);
         ParameterForm* f = shell.open("frmVtrCurrentSense");
         QLineEdit* box = Box(f, Arr("txtFS", 0));
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("4a-.5 6"));
+        QVERIFY(TypeOver(box, QStringLiteral("4a-.5 6")));
         QCOMPARE(box->text(), QStringLiteral("45"));
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->text(), QStringLiteral("4"));
@@ -331,10 +325,7 @@ class CurrentSenseFormsTest : public QObject {
         ActiveShell shell(50);
         ParameterForm* f = shell.open("frmVtr2CurrentSense");
         QLineEdit* box = Box(f, Arr("txtYOutThresh", 9));
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, typed);
+        QVERIFY(TypeOver(box, typed));
         if (typed.isEmpty()) QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->text(), typed);
         if (!message.isEmpty()) shell.dialogs.answer(DialogAnswer::Ok);
@@ -358,10 +349,7 @@ class CurrentSenseFormsTest : public QObject {
         ActiveShell shell(50);
         ParameterForm* f = shell.open("frmVtr2CurrentSense");
         QLineEdit* box = Box(f, Arr("txtROutThresh", 0));
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("5000"));
+        QVERIFY(TypeOver(box, QStringLiteral("5000")));
         shell.dialogs.answer(DialogAnswer::Ok);
         QTest::keyClick(box, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
@@ -430,10 +418,7 @@ class CurrentSenseFormsTest : public QObject {
         for (int n = 1; n <= 32; ++n) QCOMPARE(ticked(n), 0);
 
         QLineEdit* all = Box(f, QStringLiteral("txtOutThresh"));
-        all->setFocus();
-        QTRY_VERIFY(all->hasFocus());
-        all->selectAll();
-        QTest::keyClicks(all, QStringLiteral("150"));
+        QVERIFY(TypeOver(all, QStringLiteral("150")));
         // Leaving the box for its Set button puts the value on the grid first.
         Leave(all, Button(f, QStringLiteral("cmdOutThreshAll")));
         QCOMPARE(all->text(), QStringLiteral("152"));

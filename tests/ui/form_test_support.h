@@ -46,6 +46,15 @@ inline QComboBox* List(QWidget* form, const QString& name) {
 inline void Tick(QWidget* form, const QString& name, bool on) {
     Button(form, name)->setChecked(on);
 }
+// Gives the box the focus, as a click would, and types over its whole text. False when the
+// box never got the focus.
+[[nodiscard]] inline bool TypeOver(QLineEdit* box, const QString& typed) {
+    box->setFocus();
+    if (!QTest::qWaitFor([box] { return box->hasFocus(); })) return false;
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    return true;
+}
 inline void Save(QWidget* form) {
     Button(form, QStringLiteral("cmdSavetoBuffer"))->click();
 }
