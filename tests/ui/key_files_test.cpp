@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -437,9 +438,8 @@ class KeyFilesTest : public QObject {
             dialog->selectNameFilter(filters.value(filterIndex));
             // Chosen the way a user chooses it, so the dialog hears of it.
             emit dialog->filterSelected(filters.value(filterIndex));
-            // The dialog fills its folder view in the background and may refuse an accept
-            // while it does: the name is typed and accepted again until the dialog goes, and
-            // given up on (failing the test, not hanging it) after a few seconds.
+            // An accept the dialog refuses is tried again until the dialog goes, and given up
+            // on (failing the test, not hanging it) after a few seconds.
             auto* retry = new QTimer(dialog);
             auto tries = std::make_shared<int>(0);
             auto attempt = [dialog, typed, retry, tries] {
@@ -452,7 +452,13 @@ class KeyFilesTest : public QObject {
                     static_cast<QDialog*>(dialog)->reject();
                     return;
                 }
-                dialog->selectFile(typed);
+                // Typed into the name box itself: selectFile() leaves the box alone while it
+                // has the focus, which it may or may not have yet.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    name->setText(typed);
+                } else {
+                    dialog->selectFile(typed);
+                }
                 static_cast<QDialog*>(dialog)->accept();
             };
             QObject::connect(retry, &QTimer::timeout, dialog, attempt);
