@@ -19,9 +19,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 64;
 
 struct OptionSpec {
-    std::string_view name;  // "--target", "-o"
+    std::string_view name;       // "--target", "-o"
     std::string_view valueName;  // empty for a flag
     std::string_view help;
+    // A whole-number option gives its range here (max >= min); the parser refuses anything
+    // else before the command runs.
+    long long min = 0;
+    long long max = -1;
+    bool wholeNumber() const { return max >= min; }
 };
 
 struct ParsedArgs {

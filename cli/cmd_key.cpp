@@ -34,9 +34,11 @@ constexpr int kKeyFileProblem = 5;
 
 const std::vector<OptionSpec> kDeviceOptions = {
     {"--device", "PATH", "the programmer's serial device (a simulator's terminal, too)"},
-    {"--port", "N", "port number N (1-32767) through the port mapping (settings port/pathN)"},
+    {"--port", "N", "port number N (1-32767) through the port mapping (settings port/pathN)", 1,
+     32767},
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
-    {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)"},
+    {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0,
+     60000},
 };
 
 constexpr long long kMinPort = 1;

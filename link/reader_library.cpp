@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "link/event_wait.h"
+#include "link/install_paths.h"
 #include "link/result_codes.h"
 
 namespace corvane {
 
 ReaderLibrary::ReaderLibrary(QString folder) {
-    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        folder = RuntimeFolder(QStringLiteral("libdksrtkn.so"), RuntimeFileKind::Library);
     library_.setFileName(QDir(folder).filePath(QStringLiteral("dksrtkn")));
 }
 

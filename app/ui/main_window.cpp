@@ -35,6 +35,7 @@
 #include "keyimage/ui/checksum_dialog.h"
 #include "keyimage/ui/hex_dump_window.h"
 #include "keyimage/ui/key_file_commands.h"
+#include "link/install_paths.h"
 
 namespace corvane {
 
@@ -151,6 +152,7 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     connect(addItem(file, "mnuFileCRC", "Show Buffer &Checksum"), &QAction::triggered, this,
             &MainWindow::mnuFileCRC_Click);
+    addItem(file, "mnuFileCompare", "Compare with &Key File...")->setEnabled(false);
     file->addSeparator();
     connect(addItem(file, "mnuFileExit", "E&xit"), &QAction::triggered, this,
             &MainWindow::mnuFileExit_Click);
@@ -174,6 +176,7 @@ void MainWindow::buildMenus() {
     actions_[QStringLiteral("mnuDatakey")] = datakey->menuAction();
     addItem(datakey, "mnuDatakeyVerify", "&Verify Data Key", QKeySequence(Qt::CTRL | Qt::Key_V))
         ->setEnabled(false);
+    addItem(datakey, "mnuDatakeyCompare", "&Compare Data Key with Buffer")->setEnabled(false);
     datakey->addSeparator();
     addItem(datakey, "mnuDatakeyRead", "&Read Data Key", QKeySequence(Qt::CTRL | Qt::Key_R))
         ->setEnabled(false);
@@ -350,9 +353,8 @@ void MainWindow::prepare() {
     action(QStringLiteral("mnuPort"))->setVisible(o.UseProgrammingTool);
     const Family family = o.family();
     if (family != Family::None) {
-        helpFile_ = QDir(QCoreApplication::applicationDirPath())
-                        .filePath(QString::fromUtf8(HelpFileName(family).data(),
-                                                    static_cast<int>(HelpFileName(family).size())));
+        helpFile_ = RuntimeDataPath(QString::fromUtf8(
+            HelpFileName(family).data(), static_cast<int>(HelpFileName(family).size())));
     }
     KeyImage defaults = MakeDefaultBuffer(o.TargetModel, o.TargetType);
     SetBufferCRC(defaults);
@@ -534,7 +536,8 @@ bool MainWindow::activeIsReport() const {
     QWidget* active = activeChildWindow();
     if (!active) return false;
     const QString name = active->objectName();
-    return name == QLatin1String("frmReport") || name == QLatin1String("frmLog");
+    return name == QLatin1String("frmReport") || name == QLatin1String("frmLog") ||
+           name == QLatin1String("frmCompare");
 }
 
 void MainWindow::updateReportItems() {

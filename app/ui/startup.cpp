@@ -16,6 +16,7 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
+#include "link/install_paths.h"
 #include "link/ui/key_link.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
@@ -91,7 +92,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
 
     const QString makerFile =
         options.makerFile.isEmpty()
-            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("maker.ini"))
+            ? RuntimeDataPath(QStringLiteral("maker.ini"))
             : options.makerFile;
     const MakerInfo maker = LoadMakerInfo(makerFile);
 

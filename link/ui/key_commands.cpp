@@ -17,6 +17,7 @@
 #include "link/ui/production_window.h"
 #include "reports/parameter_check.h"
 #include "reports/ui/check_log.h"
+#include "reports/ui/compare_commands.h"
 
 namespace corvane {
 
@@ -40,13 +41,17 @@ void KeyLink::RequestKeyOperation(int kind) {
         // A poll that comes while the loop runs is dropped: the loop is talking to the device.
         if (!busy_) presencePending_ = true;
     } else {
-        bool& pending = kind == kRead ? readPending_ : kind == kWrite ? writePending_ : verifyPending_;
+        bool& pending = kind == kRead     ? readPending_
+                        : kind == kWrite  ? writePending_
+                        : kind == kVerify ? verifyPending_
+                                          : comparePending_;
         if (pending) return;
         pending = true;
     }
     if (busy_) return;
     busy_ = true;
-    while (readPending_ || writePending_ || verifyPending_ || presencePending_) {
+    while (readPending_ || writePending_ || verifyPending_ || comparePending_ ||
+           presencePending_) {
         // Each flag is cleared only once its operation has finished, so the same request made
         // again meanwhile is absorbed.
         if (readPending_) {
@@ -60,6 +65,10 @@ void KeyLink::RequestKeyOperation(int kind) {
         if (verifyPending_) {
             DataKeyVerify();
             verifyPending_ = false;
+        }
+        if (comparePending_) {
+            DataKeyCompare();
+            comparePending_ = false;
         }
         if (presencePending_) {
             KeyPresentStatus();
@@ -227,6 +236,23 @@ void KeyLink::DataKeyVerify() {
     dialogs().inform(kProduct, Text(outcome.message()));
 }
 
+void KeyLink::DataKeyCompare() {
+    beginTransfer(QStringLiteral("Status = Reading Data Key"));
+    KeyImage scratch{};
+    const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
+    endTransfer();
+    if (outcome.result != kResultOk) {
+        window_.setStatusPanelText(2, QString());
+        dialogs().inform(kProduct, Text(outcome.message()));
+        return;
+    }
+    window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Read Completed"));
+    // A key whose check value is wrong is still compared; the report shows the check value.
+    if (!outcome.checkValueValid) dialogs().inform(kProduct, Text(outcome.message()));
+    ShowKeyDifferences(window_, state().KeyBuffer(), QStringLiteral("Data Key Buffer"), scratch,
+                       QStringLiteral("Data Key"));
+}
+
 void KeyLink::runDatakeyCommand(int kind) {
     QAction* datakey = window_.action(QStringLiteral("mnuDatakey"));
     datakey->setEnabled(false);
@@ -243,6 +269,9 @@ void KeyLink::mnuDatakeyWrite_Click() {
 }
 void KeyLink::mnuDatakeyVerify_Click() {
     runDatakeyCommand(kVerify);
+}
+void KeyLink::mnuDatakeyCompare_Click() {
+    runDatakeyCommand(kCompare);
 }
 void KeyLink::mnuProductionMode_Click() {
     ShowProductionMode(*this);

@@ -164,6 +164,8 @@ KeyLink* InstallKeyOperations(MainWindow& window) {
     window.setCommand(QStringLiteral("mnuDatakeyWrite"), [link] { link->mnuDatakeyWrite_Click(); });
     window.setCommand(QStringLiteral("mnuDatakeyVerify"),
                       [link] { link->mnuDatakeyVerify_Click(); });
+    window.setCommand(QStringLiteral("mnuDatakeyCompare"),
+                      [link] { link->mnuDatakeyCompare_Click(); });
     window.setCommand(QStringLiteral("mnuProductionMode"),
                       [link] { link->mnuProductionMode_Click(); });
     window.setCommand(QStringLiteral("mnuPortSettings"), [link] { link->mnuPortSettings_Click(); });

@@ -27,7 +27,7 @@ class KeyLink : public QObject {
     Q_OBJECT
   public:
     // Request kinds of RequestKeyOperation.
-    enum Request { kPresence = 1, kRead = 2, kWrite = 3, kVerify = 4 };
+    enum Request { kPresence = 1, kRead = 2, kWrite = 3, kVerify = 4, kCompare = 5 };
 
     explicit KeyLink(MainWindow& window);
     ~KeyLink() override;
@@ -71,6 +71,9 @@ class KeyLink : public QObject {
     void DatakeyRead();
     void DatakeyWrite();
     void DataKeyVerify();
+    // Reads the key into a scratch image and shows how the image under edit differs from it;
+    // the image under edit is never touched.
+    void DataKeyCompare();
     void KeyPresentStatus();
     void tmrKeyPresent_Timer();
     // Starts the presence timer again unless the main window has started to close.
@@ -80,6 +83,7 @@ class KeyLink : public QObject {
     void mnuDatakeyRead_Click();
     void mnuDatakeyWrite_Click();
     void mnuDatakeyVerify_Click();
+    void mnuDatakeyCompare_Click();
     void mnuProductionMode_Click();
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
@@ -107,6 +111,7 @@ class KeyLink : public QObject {
     bool readPending_ = false;
     bool writePending_ = false;
     bool verifyPending_ = false;
+    bool comparePending_ = false;
     bool presencePending_ = false;
     bool keyPresent_ = false;
     QPointer<QProgressBar> progress_;

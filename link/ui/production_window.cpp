@@ -21,6 +21,7 @@
 #include "app/ui/main_window.h"
 #include "keyimage/key_image.h"
 #include "link/event_wait.h"
+#include "link/install_paths.h"
 #include "link/result_codes.h"
 #include "link/ui/key_link.h"
 
@@ -62,7 +63,7 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       link_(link),
-      soundFolder_(QCoreApplication::applicationDirPath()) {
+      soundFolder_(RuntimeFolder(QStringLiteral("DING.WAV"), RuntimeFileKind::Data)) {
     setObjectName(QStringLiteral("frmProduction"));
     setWindowTitle(QStringLiteral("Production Mode"));
 

@@ -20,6 +20,7 @@
 #include "reports/buffer_report.h"
 #include "reports/report_time.h"
 #include "reports/ui/check_log.h"
+#include "reports/ui/compare_commands.h"
 #include "reports/ui/report_printing.h"
 #include "reports/ui/report_window.h"
 
@@ -41,6 +42,7 @@ void InstallReportCommands(MainWindow& main) {
     main.setCommand(QStringLiteral("mnuParameterCheck"), [&main] { ParameterCheckCommand(main); });
     main.setCommand(QStringLiteral("mnuFilePrintLog"), [&main] { PrintReportCommand(main); });
     main.setCommand(QStringLiteral("mnuFileReportSaveAs"), [&main] { SaveReportAsCommand(main); });
+    main.setCommand(QStringLiteral("mnuFileCompare"), [&main] { CompareWithKeyFileCommand(main); });
     // Binding enabled them; they wait for a report window in front.
     const bool report = ActiveReportWindow(main) != nullptr;
     main.action(QStringLiteral("mnuFilePrintLog"))->setEnabled(report);

@@ -1,0 +1,78 @@
+#include "reports/ui/compare_commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextEdit>
+
+#include <string>
+
+#include "app/targets.h"
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/main_window.h"
+#include "app/ui/wait.h"
+#include "app/version.h"
+#include "keyimage/ui/key_file_commands.h"
+#include "reports/key_diff.h"
+#include "reports/ui/report_window.h"
+
+namespace corvane {
+
+ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& a, const QString& nameA,
+                                 const KeyImage& b, const QString& nameB) {
+    const Family family = FamilyOf(main.state().options.TargetModel);
+    const std::string text = KeyDifferenceReport(a, b, family, nameA.toStdString(),
+                                                 nameB.toStdString());
+    ReportWindow* report = ShowReportWindow(main, kCompareWindowName);
+    if (!report) return nullptr;
+    report->setReportText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    report->setWindowTitle(QString::fromUtf8(kKeyDifferenceCaption.data(),
+                                             static_cast<qsizetype>(kKeyDifferenceCaption.size())) +
+                           QStringLiteral("  ") + kUnsavedCaptionEnd);
+    report->textBox()->setFocus();
+    return report;
+}
+
+void CompareWithKeyFileCommand(MainWindow& main) {
+    Dialogs& dialogs = main.dialogs();
+    const QString product = QString::fromUtf8(kProductName);
+    FileRequest request;
+    request.kind = FileRequest::Kind::Open;
+    request.title = QStringLiteral("Compare with Key File");
+    request.fileName = QStringLiteral("*.key");
+    request.filter = QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*");
+    const QString chosen = dialogs.chooseFile(request, main.state().KeyFileName());
+    if (chosen.isEmpty()) return;
+    const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+    KeyImage other{};
+    QString kind;
+    KeyFileReadStatus status;
+    {
+        BusyCursor busy;
+        status = ReadKeyFile(chosen, other, &kind);
+    }
+    switch (status) {
+        case KeyFileReadStatus::NotAFile:
+            dialogs.inform(product,
+                           QStringLiteral("Can't open file: ") + path +
+                               QStringLiteral("\r\n\r\nThis is a ") + kind +
+                               QStringLiteral(", not a key file."),
+                           MessageIcon::Exclamation);
+            return;
+        case KeyFileReadStatus::CannotOpen:
+            dialogs.inform(product, QStringLiteral("Can't open file: ") + path);
+            return;
+        case KeyFileReadStatus::TooShort:
+            dialogs.inform(product, QStringLiteral("Invalid File Format(2): ") + path);
+            return;
+        case KeyFileReadStatus::Ok:
+            break;
+    }
+    const QString bufferName = main.state().KeyFileName().isEmpty()
+                                   ? QStringLiteral("Data Key Buffer")
+                                   : QStringLiteral("Data Key Buffer (") +
+                                         main.state().KeyFileName() + QLatin1Char(')');
+    ShowKeyDifferences(main, main.state().KeyBuffer(), bufferName, other, path);
+}
+
+}  // namespace corvane
