@@ -1,0 +1,144 @@
+// export, import and diff on the command line, and each command's own help text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli_runner.h"
+#include "keyimage/defaults.h"
+#include "params/permissives.h"
+
+namespace corvane::test {
+namespace {
+
+std::string Bytes(const KeyImage& image) {
+    return std::string(reinterpret_cast<const char*>(image.data()), image.size());
+}
+
+// The part of the whole help text from "  NAME " up to the next command or the general options.
+std::string SectionOf(const std::string& whole, const std::string& name) {
+    std::istringstream in(whole);
+    std::string line;
+    std::string section;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const bool commandLine = line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ';
+        if (commandLine || line.empty()) inside = line.rfind("  " + name + " ", 0) == 0;
+        if (inside) section += line + "\n";
+    }
+    return section;
+}
+
+TEST(CliHelp, EveryCommandShowsItsPartOfTheWholeText) {
+    const std::string whole = ReadFile(CORVANE_CLI_TEST_DATA "/help.txt");
+    for (const char* name : {"check", "new", "hex", "info", "export", "import", "diff", "status",
+                             "read", "write", "verify", "report"}) {
+        const std::string expected = SectionOf(whole, name);
+        ASSERT_FALSE(expected.empty()) << name;
+        const CliRun run = RunCli({name, "--help"});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.out, expected) << name;
+    }
+}
+
+TEST(JsonCli, ExportThenImportGivesTheSameBytes) {
+    TempDir dir;
+    for (const char* target : {"vtr-316", "vtrip-3316", "7740rpn-alt"}) {
+        const std::string key = dir.file("a.key");
+        ASSERT_EQ(RunCli({"new", "--target", target, "-o", key}).status, 0);
+        const CliRun exported = RunCli({"export", key, "--target", target});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_TRUE(exported.err.empty()) << exported.err;
+        EXPECT_NE(exported.out.find("\"schema\": \"corvane-key\""), std::string::npos);
+        WriteFile(dir.file("a.json"), exported.out);
+        const CliRun imported =
+            RunCli({"import", dir.file("a.json"), "--target", target, "-o", dir.file("b.key")});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(ReadFile(dir.file("b.key")), ReadFile(key)) << target;
+        // -o writes the same text as standard output.
+        ASSERT_EQ(RunCli({"export", key, "--target", target, "-o", dir.file("c.json")}).status, 0);
+        EXPECT_EQ(ReadFile(dir.file("c.json")), exported.out);
+    }
+}
+
+TEST(JsonCli, RefusedImportNamesTheFieldAndWritesNothing) {
+    TempDir dir;
+    const std::string key = dir.file("a.key");
+    ASSERT_EQ(RunCli({"new", "--target", "vtr-316", "-o", key}).status, 0);
+    std::string json = RunCli({"export", key, "--target", "vtr-316"}).out;
+    const std::string from = "\"minimumFlashSeconds\": 6";
+    ASSERT_NE(json.find(from), std::string::npos);
+    json.replace(json.find(from), from.size(), "\"minimumFlashSeconds\": 300");
+    WriteFile(dir.file("bad.json"), json);
+    const CliRun run =
+        RunCli({"import", dir.file("bad.json"), "--target", "vtr-316", "-o", dir.file("out.key")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("unitData.minimumFlashSeconds: 300 is out of range; allowed: a whole "
+                           "number from 0 to 255"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.key")));
+
+    // A key of another family is refused by its family field.
+    const CliRun other =
+        RunCli({"import", dir.file("bad.json"), "--target", "7740r", "-o", dir.file("out.key")});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("family: \"Vtr\" is not the target's family"), std::string::npos)
+        << other.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.key")));
+}
+
+TEST(JsonCli, DiffWordsAndExitCodes) {
+    TempDir dir;
+    KeyImage a = MakeDefaultBuffer(40, 1);
+    KeyImage b = a;
+    Permissives p = DecodePermissives(b, Family::Vtr);
+    p.set(2, 6, true);
+    EncodePermissives(p, Family::Vtr, b);
+    SetBufferCRC(b);
+    WriteFile(dir.file("a.key"), Bytes(a));
+    WriteFile(dir.file("b.key"), Bytes(b));
+
+    CliRun run = RunCli({"diff", dir.file("a.key"), dir.file("b.key"), "--target", "vtr-316"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\nPermissives: pair 2-6 only in B\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(">> A = " + dir.file("a.key") + "\n"), std::string::npos) << run.out;
+
+    run = RunCli({"diff", dir.file("a.key"), dir.file("a.key"), "--target", "vtr-316"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nNo differences.\n"), std::string::npos) << run.out;
+
+    run = RunCli({"diff", dir.file("a.key"), dir.file("missing.key"), "--target", "vtr-316"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("missing.key"), std::string::npos);
+}
+
+TEST(JsonCli, ExportRefusesAnInvalidCheckValueUnlessForced) {
+    TempDir dir;
+    KeyImage image = MakeDefaultBuffer(8, 1);
+    image[510] ^= 0xFF;
+    WriteFile(dir.file("bad.key"), Bytes(image));
+    EXPECT_EQ(RunCli({"export", dir.file("bad.key"), "--target", "7740r"}).status, 2);
+    const CliRun forced = RunCli({"export", dir.file("bad.key"), "--target", "7740r", "--force"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_NE(forced.out.find("\"family\": \"Rpn\""), std::string::npos);
+}
+
+TEST(JsonCli, UsageErrors) {
+    TempDir dir;
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"export", "a.key"},
+             std::vector<std::string>{"export", "--target", "vtr-316"},
+             std::vector<std::string>{"import", "a.json", "--target", "vtr-316"},
+             std::vector<std::string>{"import", "a.json", "-o", "x.key"},
+             std::vector<std::string>{"diff", "a.key", "--target", "vtr-316"},
+             std::vector<std::string>{"diff", "a.key", "b.key", "--target", "nothing"},
+         }) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 64) << args[0] << ' ' << args[1] << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane::test
