@@ -823,6 +823,44 @@ RpnKey ReadRpn(Reader& r, const Json* root) {
     return k;
 }
 
+// Lists of numbers (and lists of pairs) stay on one line, so a channel set or a column of
+// thresholds reads as one line; objects are indented by two blanks per level.
+bool Inline(const Json& j) {
+    if (!j.is_array()) return !j.is_object();
+    return std::all_of(j.begin(), j.end(), [](const Json& e) {
+        return !e.is_object() && (!e.is_array() || std::all_of(e.begin(), e.end(), [](const Json& x) {
+                                      return !x.is_structured();
+                                  }));
+    });
+}
+
+void Write(const Json& j, int indent, std::string& out) {
+    if (Inline(j)) {
+        if (!j.is_array()) {
+            out += j.dump();
+            return;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i) out += ", ";
+            Write(j[i], indent, out);
+        }
+        out += ']';
+        return;
+    }
+    const bool object = j.is_object();
+    out += object ? "{\n" : "[\n";
+    std::size_t i = 0;
+    for (auto it = j.begin(); it != j.end(); ++it, ++i) {
+        out.append(static_cast<std::size_t>(indent + 2), ' ');
+        if (object) out += Json(it.key()).dump() + ": ";
+        Write(it.value(), indent + 2, out);
+        out += i + 1 < j.size() ? ",\n" : "\n";
+    }
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += object ? '}' : ']';
+}
+
 }  // namespace
 
 std::string KeyModelToJson(const KeyModel& model) {
@@ -849,7 +887,9 @@ std::string KeyModelToJson(const KeyModel& model) {
     Json other = Json::array();
     for (const auto& [offset, value] : model.otherBytes) other.push_back(Json::array({offset, value}));
     root["otherBytes"] = other;
-    return root.dump(2) + "\n";
+    std::string out;
+    Write(root, 0, out);
+    return out + "\n";
 }
 
 KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {

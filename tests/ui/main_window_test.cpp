@@ -52,12 +52,13 @@ class MainWindowTest : public QObject {
                  (QStringList{"&New", "&Open", "-", "&Save Key File", "Save Key File &As...",
                               "Save &Report As...", "-", "Display Data Buffer (&Hex)",
                               "&Display Data Buffer Report", "&Print Report", "-",
-                              "Show Buffer &Checksum", "-", "E&xit"}));
+                              "Show Buffer &Checksum", "Compare with &Key File...", "-",
+                              "E&xit"}));
         QCOMPARE(MenuLayout(w, "mnuSetup"), (QStringList{"&Port", "-", "&Target"}));
         QCOMPARE(MenuLayout(w, "mnuPortMenu"), (QStringList{"&Settings", "&Reconnect"}));
         QCOMPARE(MenuLayout(w, "mnuDatakey"),
-                 (QStringList{"&Verify Data Key", "-", "&Read Data Key", "&Write Data Key", "-",
-                              "&Production Mode"}));
+                 (QStringList{"&Verify Data Key", "&Compare Data Key with Buffer", "-",
+                              "&Read Data Key", "&Write Data Key", "-", "&Production Mode"}));
         QCOMPARE(MenuLayout(w, "mnuWizard"),
                  (QStringList{"Parameter &Setup", "-", "&Parameter Check"}));
         QCOMPARE(MenuLayout(w, "mnuWindow"),
@@ -91,6 +92,8 @@ class MainWindowTest : public QObject {
                                << "" << false;
         QTest::newRow("crc") << "mnuFileCRC"
                              << "" << true;
+        QTest::newRow("compare file") << "mnuFileCompare"
+                                      << "" << false;
         QTest::newRow("exit") << "mnuFileExit"
                               << "" << true;
         QTest::newRow("port settings") << "mnuPortSettings"
@@ -101,6 +104,8 @@ class MainWindowTest : public QObject {
                                 << "" << true;
         QTest::newRow("verify") << "mnuDatakeyVerify"
                                 << "Ctrl+V" << false;
+        QTest::newRow("compare key") << "mnuDatakeyCompare"
+                                     << "" << false;
         QTest::newRow("read") << "mnuDatakeyRead"
                               << "Ctrl+R" << false;
         QTest::newRow("write") << "mnuDatakeyWrite"
