@@ -1,10 +1,13 @@
 #include "link/ports.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "link/install_paths.h"
 #include "link/packets.h"
 
 namespace corvane {
@@ -46,6 +49,37 @@ TEST(Ports, TheToolIsFoundByVendorAndProduct) {
     lookup = FindUsbToolPort({acmTool}, &settings);
     EXPECT_TRUE(lookup.found);
     EXPECT_EQ(lookup.portNumber, 5);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A file the program reads at run time is found beside it (a build) or under the install
+// prefix (bin/../share/corvane, bin/../lib); beside it wins; when neither has it the
+// program's folder is named.
+TEST(InstallPaths, BesideTheProgramThenUnderThePrefix) {
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/corvane") && root.mkpath("lib"));
+    const auto touch = [&](const QString& path) {
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    touch("share/corvane/vtrhelp.hlp");
+    touch("lib/libdksrtkn.so");
+    const QString bin = root.filePath("bin");
+    EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Data),
+              root.filePath("share/corvane"));
+    EXPECT_EQ(RuntimeFolder(bin, "libdksrtkn.so", RuntimeFileKind::Library), root.filePath("lib"));
+    // A data file is not looked for among the libraries, nor the other way round.
+    EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Library), bin);
+    EXPECT_EQ(RuntimeFolder(bin, "libdksrtkn.so", RuntimeFileKind::Data), bin);
+    EXPECT_EQ(RuntimeFolder(bin, "DING.WAV", RuntimeFileKind::Data), bin);
+    touch("bin/vtrhelp.hlp");
+    EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Data), bin);
 }
 
 }  // namespace
