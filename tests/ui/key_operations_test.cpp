@@ -15,6 +15,9 @@
 #include "app/ui/startup.h"
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
+#include "reports/key_diff.h"
+#include "reports/ui/compare_commands.h"
+#include "reports/ui/report_window.h"
 #include "sim_process.h"
 #include "ui_test_support.h"
 
@@ -297,6 +300,39 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(messages[1].text, QStringLiteral("Data Key is different than the buffer"));
         QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Verify Completed"));
         QCOMPARE(b.shell.state.KeyBuffer(), stale);
+    }
+
+    void compareReadsIntoAScratchImage() {
+        Bench b;
+        const KeyImage key = Vtr2Key(9);
+        QVERIFY(b.connect({"--silent", "read:20", "--silent", "read:21"}, key));
+        KeyImage edited = MakeDefaultBuffer(50, 1);
+        edited[100] = 0x5A;
+        SetBufferCRC(edited);
+        b.shell.state.setKeyBuffer(edited);
+        b.shell.state.setBufferModified(true);
+        // Unsaved edits are no reason to ask: nothing of the image under edit changes.
+        b.trigger("mnuDatakeyCompare");
+        QCOMPARE(b.dialogs().calls().size(), std::size_t(0));
+        QCOMPARE(b.shell.state.KeyBuffer(), edited);
+        QVERIFY(b.shell.state.BufferModified());
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Read Completed"));
+        auto* report = qobject_cast<ReportWindow*>(b.window().findChildWindow(kCompareWindowName));
+        QVERIFY(report);
+        QCOMPARE(report->windowTitle(), QStringLiteral("Key Differences  (unsaved)"));
+        const QString expected =
+            QString::fromStdString(KeyDifferenceReport(edited, key, Family::Vtr2,
+                                                       "Data Key Buffer", "Data Key"));
+        QCOMPARE(report->reportText(), expected);
+
+        // A read that fails (its fourth block, twice) says so and shows nothing new.
+        b.dialogs().answer(DialogAnswer::Ok);
+        report->setReportText(QStringLiteral("kept"));
+        b.trigger("mnuDatakeyCompare");
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key Read Error: Command Response Invalid"));
+        QCOMPARE(report->reportText(), QStringLiteral("kept"));
+        QCOMPARE(b.shell.state.KeyBuffer(), edited);
     }
 
     void requestsDuringATransferAreQueuedOrDropped() {
