@@ -5,18 +5,7 @@
 #include "app/targets.h"
 #include "app/text_util.h"
 #include "params/channels.h"
-#include "params/clearance.h"
-#include "params/current_sense.h"
-#include "params/field_check.h"
-#include "params/fya.h"
-#include "params/lack_of_signal.h"
-#include "params/multiple_input.h"
-#include "params/permissives.h"
-#include "params/red_fail.h"
-#include "params/special_functions.h"
-#include "params/unit_data.h"
-#include "params/virtual_channels.h"
-#include "params/yellow_disable.h"
+#include "params/key_model.h"
 
 namespace corvane {
 
@@ -218,16 +207,14 @@ class Report {
     }
 
     // Grid sections both Vtr families share: lack of signal, multiple input, clearance.
-    void sharedGrids(const GridStyle& style, const KeyImage& image, Family family) {
-        const LackOfSignal los = DecodeLackOfSignal(image);
+    void sharedGrids(const GridStyle& style, const LackOfSignal& los, const MultipleInput& mi,
+                     const Clearance& cl) {
         grid(style, "LACK OF SIGNAL ENABLE:", los.enable);
         for (int m = 1; m <= 4; ++m)
             grid(style, "DARK CHANNEL MAP #" + Num(m) + ":", los.darkMap[m - 1]);
-        const MultipleInput mi = DecodeMultipleInput(image, family);
         grid(style, "GREEN-YELLOW MULTIPLE INPUT ENABLE:", mi.greenYellow);
         grid(style, "YELLOW-RED MULTIPLE INPUT ENABLE:", mi.yellowRed);
         grid(style, "GREEN-RED MULTIPLE INPUT ENABLE:", mi.greenRed);
-        const Clearance cl = DecodeClearance(image, family);
         grid(style, "MINIMUM YELLOW CLEARANCE ENABLE:", cl.minYellow);
         grid(style, "MINIMUM YELLOW PLUS RED CLEARANCE ENABLE:", cl.minYellowPlusRed);
     }
@@ -257,8 +244,8 @@ std::uint16_t CheckValue(const KeyImage& image) {
     return static_cast<std::uint16_t>(image[kOffsetCrcHigh] * 256 + image[kOffsetCrcLow]);
 }
 
-void VtrReport(Report& r, const KeyImage& image) {
-    const VtrUnitData u = DecodeVtrUnitData(image);
+void VtrReport(Report& r, const KeyImage& image, const VtrKey& k) {
+    const VtrUnitData& u = k.unitData;
     r.versionLine();
     r.formatLine(image[kOffsetFormatVersion]);
     r.line(">> Monitor ID = " + TextOrNone(u.monitorId));
@@ -289,8 +276,8 @@ void VtrReport(Report& r, const KeyImage& image) {
     r.line();
     r.ethernet(u.ethernet, HostNameField(image, Family::Vtr));
 
-    r.permissiveLines(DecodePermissives(image, Family::Vtr), false);
-    r.sharedGrids(kVtrGrid, image, Family::Vtr);
+    r.permissiveLines(k.permissives, false);
+    r.sharedGrids(kVtrGrid, k.lackOfSignal, k.multipleInput, k.clearance);
 
     // Yellow disable and current sense enable cover channels 1-28 only.
     const auto grid28 = [&](std::string_view title, ChannelSet set) {
@@ -302,8 +289,8 @@ void VtrReport(Report& r, const KeyImage& image) {
         r.line(kVtrHeader17To28);
         r.row(kVtrGrid, set, 17, 12);
     };
-    grid28("YELLOW DISABLE:", DecodeYellowDisable(image, Family::Vtr).channels);
-    const VtrCurrentSense cs = DecodeVtrCurrentSense(image);
+    grid28("YELLOW DISABLE:", k.yellowDisable.channels);
+    const VtrCurrentSense& cs = k.currentSense;
     grid28("CURRENT SENSE ENABLE:", cs.enable);
 
     static constexpr std::string_view kScale[4] = {"   0.25A   ", "   0.33A   ", "   0.50A   ",
@@ -323,14 +310,14 @@ void VtrReport(Report& r, const KeyImage& image) {
         r.put(Num(percent)).put("%     ").put(ThresholdAmpsText(code, percent)).line("A");
     }
 
-    r.fieldCheck(kVtrGrid, DecodeFieldCheck(image, Family::Vtr), "");
-    r.virtualChannels(DecodeVirtualChannels(image, Family::Vtr));
-    r.fyaPairs(DecodeFya(image, Family::Vtr));
+    r.fieldCheck(kVtrGrid, k.fieldCheck, "");
+    r.virtualChannels(k.virtualChannels);
+    r.fyaPairs(k.fya);
     r.line();
 }
 
-void Vtr2Report(Report& r, const KeyImage& image, const ReportContext& c) {
-    const Vtr2UnitData u = DecodeVtr2UnitData(image);
+void Vtr2Report(Report& r, const KeyImage& image, const Vtr2Key& k, const ReportContext& c) {
+    const Vtr2UnitData& u = k.unitData;
     r.versionLine();
     r.line(">> Model: " + TargetName(c.targetModel, c.targetType));
     r.formatLine(image[kOffsetFormatVersion]);
@@ -348,18 +335,18 @@ void Vtr2Report(Report& r, const KeyImage& image, const ReportContext& c) {
     r.line("               MINIMUM FLASH = " + Num(u.minFlash) + " seconds");
     r.identityLines(u.monitorId, u.userId, CheckValue(image));
     if (c.specialFunctionsEnabled) {
-        const std::uint8_t sf = DecodeSpecialFunctions(image).value;
+        const std::uint8_t sf = k.specialFunctions.value;
         r.line("      SPECIAL FUNCTION VALUE = 0x" + std::string(sf < 16 ? "0" : "") +
                HexUpper(sf));
     }
     r.line();
     r.ethernet(u.ethernet, HostNameField(image, Family::Vtr2));
 
-    r.permissiveLines(DecodePermissives(image, Family::Vtr2), true);
-    r.sharedGrids(kVtr2Grid, image, Family::Vtr2);
-    r.grid(kVtr2Grid, "YELLOW DISABLE:", DecodeYellowDisable(image, Family::Vtr2).channels);
+    r.permissiveLines(k.permissives, true);
+    r.sharedGrids(kVtr2Grid, k.lackOfSignal, k.multipleInput, k.clearance);
+    r.grid(kVtr2Grid, "YELLOW DISABLE:", k.yellowDisable.channels);
 
-    const Vtr2CurrentSense cs = DecodeVtr2CurrentSense(image);
+    const Vtr2CurrentSense& cs = k.currentSense;
     r.line();
     r.line("CURRENT SENSE:");
     r.line("  OUTPUT NO-LOAD CURRENT THRESHOLDS:");
@@ -381,14 +368,14 @@ void Vtr2Report(Report& r, const KeyImage& image, const ReportContext& c) {
         r.line();
     }
 
-    r.fieldCheck(kVtr2Grid, DecodeFieldCheck(image, Family::Vtr2), " ");
-    r.virtualChannels(DecodeVirtualChannels(image, Family::Vtr2));
-    r.fyaPairs(DecodeFya(image, Family::Vtr2));
+    r.fieldCheck(kVtr2Grid, k.fieldCheck, " ");
+    r.virtualChannels(k.virtualChannels);
+    r.fyaPairs(k.fya);
     r.line();
 }
 
-void RpnReport(Report& r, const KeyImage& image) {
-    const RpnUnitData u = DecodeRpnUnitData(image);
+void RpnReport(Report& r, const KeyImage& image, const RpnKey& k) {
+    const RpnUnitData& u = k.unitData;
     r.versionLine();
     r.formatLine(image[kOffsetFormatVersion]);
     r.line(">> Monitor ID = " + Num(u.monitorIdNumber));
@@ -459,7 +446,7 @@ void RpnReport(Report& r, const KeyImage& image) {
         r.line("    FLASH RATE FAULT = " + std::string(Enabled(!u.fya.flashRateFaultDisabled)));
     }
 
-    const Permissives p = DecodePermissives(image, Family::Rpn);
+    const Permissives& p = k.permissives;
     r.line();
     r.line("PERMISSIVES:");
     for (int ch = 1; ch <= 17; ++ch) {
@@ -480,30 +467,32 @@ void RpnReport(Report& r, const KeyImage& image) {
         r.line(kRpnHeader);
         r.row(kVtrGrid, set, 1, 18);
     };
-    grid("RED FAIL ENABLE:", DecodeRedFail(image).channels);
-    const MultipleInput mi = DecodeMultipleInput(image, Family::Rpn);
+    grid("RED FAIL ENABLE:", k.redFail.channels);
+    const MultipleInput& mi = k.multipleInput;
     grid("GREEN-YELLOW DUAL INDICATION ENABLE:", mi.greenYellow);
     grid("YELLOW-RED DUAL INDICATION ENABLE:", mi.yellowRed);
     grid("GREEN-RED DUAL INDICATION ENABLE:", mi.greenRed);
-    const Clearance cl = DecodeClearance(image, Family::Rpn);
+    const Clearance& cl = k.clearance;
     grid("MINIMUM YELLOW CLEARANCE ENABLE:", cl.minYellow);
     grid("MINIMUM YELLOW PLUS RED CLEARANCE ENABLE:", cl.minYellowPlusRed);
-    grid("YELLOW DISABLE:", DecodeYellowDisable(image, Family::Rpn).channels);
+    grid("YELLOW DISABLE:", k.yellowDisable.channels);
 }
 
 }  // namespace
 
 std::string BufferReport(const KeyImage& image, const ReportContext& context) {
     Report r(context);
-    switch (FamilyOf(context.targetModel)) {
+    const Family family = FamilyOf(context.targetModel);
+    const KeyModel model = DecodeKeyModel(image, family);
+    switch (family) {
         case Family::Vtr:
-            VtrReport(r, image);
+            VtrReport(r, image, std::get<VtrKey>(model.categories));
             break;
         case Family::Vtr2:
-            Vtr2Report(r, image, context);
+            Vtr2Report(r, image, std::get<Vtr2Key>(model.categories), context);
             break;
         case Family::Rpn:
-            RpnReport(r, image);
+            RpnReport(r, image, std::get<RpnKey>(model.categories));
             break;
         case Family::None:
             r.line();
