@@ -40,8 +40,8 @@ std::string OffsetList(const std::vector<std::size_t>& offsets) {
 
 int WriteOrPrint(CliContext& context, const std::string& text) {
     if (const auto path = context.args().value("-o")) {
-        const std::string error = WriteOutputFile(
-            *path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        const std::string error =
+            WriteOutputFile(*path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         if (!error.empty()) {
             context.error(error);
             return 1;
@@ -139,28 +139,37 @@ int RunDiff(CliContext& context) {
 
 const bool kRegistered =
     RegisterCliCommand(
-        {"export", "FILE --target VALUE [-o OUT] [--force]",
+        {"export",
+         "FILE --target VALUE [-o OUT] [--force]",
          "Writes every category of a key file, decoded, as JSON (docs/key-format.md). Exit 0 "
          "done, 1 output not written, 2 invalid check value (unless --force), 3 unreadable or "
          "short file.",
          {{"--target", "VALUE", "target model; its family gives the key's layout"},
           {"-o", "OUT", "write the JSON to OUT instead of standard output"},
           {"--force", "", "export a file whose check value is invalid"}},
-         1, 1, RunExport}) &&
+         1,
+         1,
+         RunExport}) &&
     RegisterCliCommand(
-        {"import", "JSON --target VALUE -o FILE",
+        {"import",
+         "JSON --target VALUE -o FILE",
          "Makes a key file from a JSON key with a fresh check value; a refused JSON writes "
          "nothing. Exit 0 done, 1 output not written, 2 JSON refused (each problem named by "
          "its field), 3 unreadable file.",
          {{"--target", "VALUE", "target model; the JSON must be of its family"},
           {"-o", "FILE", "where the 512 bytes go"}},
-         1, 1, RunImport}) &&
+         1,
+         1,
+         RunImport}) &&
     RegisterCliCommand(
-        {"diff", "A B --target VALUE",
+        {"diff",
+         "A B --target VALUE",
          "Prints the differences between two key files by category and channel. Exit 0 equal, "
          "1 different, 3 unreadable or short file.",
          {{"--target", "VALUE", "target model; its family gives the keys' layout"}},
-         2, 2, RunDiff});
+         2,
+         2,
+         RunDiff});
 
 }  // namespace
 

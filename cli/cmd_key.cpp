@@ -37,8 +37,7 @@ const std::vector<OptionSpec> kDeviceOptions = {
     {"--port", "N", "port number N (1-32767) through the port mapping (settings port/pathN)", 1,
      32767},
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
-    {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0,
-     60000},
+    {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0, 60000},
 };
 
 constexpr long long kMinPort = 1;

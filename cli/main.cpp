@@ -33,7 +33,8 @@ struct Parser {
         // Help and version are answered before parsing; the parser itself prints nothing.
         app.set_help_flag();
         app.require_subcommand(1, 1);
-        app.add_flag("--crlf", crlf, "print texts with CR LF line ends, as the program builds them");
+        app.add_flag("--crlf", crlf,
+                     "print texts with CR LF line ends, as the program builds them");
         for (const CliCommand& c : CliCommands()) {
             CLI::App* sub = app.add_subcommand(std::string(c.name), c.summary);
             sub->fallthrough();

@@ -6,8 +6,7 @@
 
 namespace corvane {
 
-QString RuntimeFolder(const QString& programFolder, const QString& fileName,
-                      RuntimeFileKind kind) {
+QString RuntimeFolder(const QString& programFolder, const QString& fileName, RuntimeFileKind kind) {
     const QDir program(programFolder);
     if (QFileInfo::exists(program.filePath(fileName))) return programFolder;
     const QString installed = QDir::cleanPath(program.filePath(

@@ -61,9 +61,9 @@ std::string Address(const std::array<std::uint8_t, 4>& a) {
 }
 
 Json EthernetJson(const EthernetParams& e) {
-    return Json{{"loadFromKey", e.loadFromKey},    {"dhcpClient", e.dhcpClient},
-                {"dhcpServer", e.dhcpServer},      {"ipAddress", Address(e.ip)},
-                {"subnetMask", Address(e.subnet)}, {"gateway", Address(e.gateway)},
+    return Json{{"loadFromKey", e.loadFromKey},       {"dhcpClient", e.dhcpClient},
+                {"dhcpServer", e.dhcpServer},         {"ipAddress", Address(e.ip)},
+                {"subnetMask", Address(e.subnet)},    {"gateway", Address(e.gateway)},
                 {"hostName", BytesToUtf8(e.hostName)}};
 }
 
@@ -137,10 +137,9 @@ Json FyaJson(const FyaAssignments& fya) {
 }
 
 constexpr std::array<std::string_view, 11> kRpnOptionNames = {
-    "wdtTiming1000ms",    "wdtClearOnPowerUp",        "redCableFault",
-    "recurrentPulseDisable", "sf1PolarityInverted",   "redFailTimingShort",
-    "lumivex",            "dualIndicationTimingLong", "acBrownout92V",
-    "mcCoilPolarityInverted", "configChangeFault"};
+    "wdtTiming1000ms",     "wdtClearOnPowerUp",      "redCableFault",    "recurrentPulseDisable",
+    "sf1PolarityInverted", "redFailTimingShort",     "lumivex",          "dualIndicationTimingLong",
+    "acBrownout92V",       "mcCoilPolarityInverted", "configChangeFault"};
 constexpr int kBauds[4] = {9600, 4800, 2400, 1200};
 constexpr std::string_view kParityNames[3] = {"none", "even", "odd"};
 constexpr std::string_view kRpnFyaModes[3] = {"FYA", "FYAC", "FYAC-H"};
@@ -220,17 +219,17 @@ Json RpnJson(const RpnKey& k) {
     Json pairs = Json::array();
     for (int i = 0; i < 4; ++i)
         if ((u.fya.pairs >> i) & 1) pairs.push_back(i + 1);
-    Json unit{{"minimumFlashSeconds", u.minFlash},
-              {"options", options},
-              {"comm1", CommJson(u.comm1)},
-              {"comm2", CommJson(u.comm2)},
-              {"monitorIdNumber", u.monitorIdNumber},
-              {"monitorName", BytesToUtf8(u.monitorName)},
-              {"flashingYellowArrows",
-               Json{{"mode", kRpnFyaModes[static_cast<int>(u.fya.mode)]},
-                    {"pairs", pairs},
-                    {"flashRateFaultDisabled", u.fya.flashRateFaultDisabled}}},
-              {"ethernet", EthernetJson(u.ethernet)}};
+    Json unit{
+        {"minimumFlashSeconds", u.minFlash},
+        {"options", options},
+        {"comm1", CommJson(u.comm1)},
+        {"comm2", CommJson(u.comm2)},
+        {"monitorIdNumber", u.monitorIdNumber},
+        {"monitorName", BytesToUtf8(u.monitorName)},
+        {"flashingYellowArrows", Json{{"mode", kRpnFyaModes[static_cast<int>(u.fya.mode)]},
+                                      {"pairs", pairs},
+                                      {"flashRateFaultDisabled", u.fya.flashRateFaultDisabled}}},
+        {"ethernet", EthernetJson(u.ethernet)}};
     return Json{{"unitData", unit},
                 {"permissives", PermissiveList(k.permissives)},
                 {"redFail", ChannelList(k.redFail.channels, kRedFailChannels)},
@@ -339,8 +338,8 @@ class Reader {
         if (!inRange) return std::nullopt;
         return value;
     }
-    long long number(const Json* obj, const std::string& path, std::string_view key,
-                     long long min, long long max, long long fallback = 0) {
+    long long number(const Json* obj, const std::string& path, std::string_view key, long long min,
+                     long long max, long long fallback = 0) {
         if (obj == nullptr) return fallback;
         const Json* j = member(*obj, path, key, rangeText(min, max));
         if (j == nullptr) return fallback;
@@ -361,9 +360,9 @@ class Reader {
     // A text of up to `limit` characters from U+0001 to U+00FF, as bytes.
     std::string text(const Json* obj, const std::string& path, std::string_view key,
                      std::size_t limit, bool hostName = false) {
-        const std::string allowed =
-            "a text of up to " + std::to_string(limit) + " characters from U+0001 to U+00FF" +
-            (hostName ? ", without blanks or lower-case letters" : "");
+        const std::string allowed = "a text of up to " + std::to_string(limit) +
+                                    " characters from U+0001 to U+00FF" +
+                                    (hostName ? ", without blanks or lower-case letters" : "");
         if (obj == nullptr) return {};
         const Json* j = member(*obj, path, key, allowed);
         if (j == nullptr) return {};
@@ -381,9 +380,8 @@ class Reader {
             refuse(where, std::to_string(bytes->size()) + " characters are too many", allowed);
             return {};
         }
-        if (hostName && std::any_of(bytes->begin(), bytes->end(), [](char c) {
-                return c == ' ' || (c >= 'a' && c <= 'z');
-            })) {
+        if (hostName && std::any_of(bytes->begin(), bytes->end(),
+                                    [](char c) { return c == ' ' || (c >= 'a' && c <= 'z'); })) {
             refuse(where, "holds a blank or a lower-case letter", allowed);
             return {};
         }
@@ -391,8 +389,7 @@ class Reader {
     }
 
     // One of a few names.
-    int choice(const Json* obj, const std::string& path, std::string_view key,
-               const Names& names) {
+    int choice(const Json* obj, const std::string& path, std::string_view key, const Names& names) {
         const std::string allowed = "one of " + Join(names);
         if (obj == nullptr) return 0;
         const Json* j = member(*obj, path, key, allowed);
@@ -432,8 +429,8 @@ class Reader {
         }
         return set;
     }
-    ChannelSet channels(const Json* obj, const std::string& path, std::string_view key,
-                        int count, std::string_view noun = "channel") {
+    ChannelSet channels(const Json* obj, const std::string& path, std::string_view key, int count,
+                        std::string_view noun = "channel") {
         if (obj == nullptr) return 0;
         return channelsAt(member(*obj, path, key,
                                  "a list of " + std::string(noun) + " numbers from 1 to " +
@@ -493,8 +490,8 @@ class Reader {
 EthernetParams ReadEthernet(Reader& r, const Json* unit, const std::string& path) {
     const std::string p = Reader::child(path, "ethernet");
     const Json* e = r.object(unit, path, "ethernet",
-                             {"loadFromKey", "dhcpClient", "dhcpServer", "ipAddress",
-                              "subnetMask", "gateway", "hostName"});
+                             {"loadFromKey", "dhcpClient", "dhcpServer", "ipAddress", "subnetMask",
+                              "gateway", "hostName"});
     EthernetParams out;
     out.loadFromKey = r.flag(e, p, "loadFromKey");
     out.dhcpClient = r.flag(e, p, "dhcpClient");
@@ -509,8 +506,9 @@ EthernetParams ReadEthernet(Reader& r, const Json* unit, const std::string& path
 Permissives ReadPermissives(Reader& r, const Json* root, Family family) {
     Permissives p = DefaultPermissives(family);
     const int n = p.channels;
-    const std::string allowed = "a list of pairs [a, b] of channel numbers, 1 <= a < b <= " +
-                                std::to_string(n) + ", each pair once";
+    const std::string allowed =
+        "a list of pairs [a, b] of channel numbers, 1 <= a < b <= " + std::to_string(n) +
+        ", each pair once";
     const Json* list = root ? r.member(*root, "", "permissives", allowed) : nullptr;
     if (list == nullptr) return p;
     if (!list->is_array()) {
@@ -521,8 +519,9 @@ Permissives ReadPermissives(Reader& r, const Json* root, Family family) {
         const Json& pair = (*list)[i];
         const std::string where = Reader::item("permissives", i);
         if (!pair.is_array() || pair.size() != 2) {
-            r.refuse(where, "wrong type, " + JsonTypeName(pair) +
-                                (pair.is_array() ? " of " + std::to_string(pair.size()) : ""),
+            r.refuse(where,
+                     "wrong type, " + JsonTypeName(pair) +
+                         (pair.is_array() ? " of " + std::to_string(pair.size()) : ""),
                      allowed);
             continue;
         }
@@ -536,8 +535,9 @@ Permissives ReadPermissives(Reader& r, const Json* root, Family family) {
             continue;
         }
         if (p.permissive(static_cast<int>(*a), static_cast<int>(*b))) {
-            r.refuse(where, "pair " + std::to_string(*a) + "-" + std::to_string(*b) +
-                                " is listed twice", allowed);
+            r.refuse(where,
+                     "pair " + std::to_string(*a) + "-" + std::to_string(*b) + " is listed twice",
+                     allowed);
             continue;
         }
         p.set(static_cast<int>(*a), static_cast<int>(*b), true);
@@ -626,10 +626,10 @@ FyaAssignments ReadFya(Reader& r, const Json* root, Family family) {
     if (list == nullptr) return fya;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string p = Reader::item("flashingYellowArrows", k);
-        const Json* o = r.object(&(*list)[k], p,
-                                 {"pair", "enabled", "olpChannel", "protectedChannel",
-                                  "opposingThroughChannel", "flashRateDetect",
-                                  "redYellowInputEnable", "yellowTrapDetect"});
+        const Json* o =
+            r.object(&(*list)[k], p,
+                     {"pair", "enabled", "olpChannel", "protectedChannel", "opposingThroughChannel",
+                      "flashRateDetect", "redYellowInputEnable", "yellowTrapDetect"});
         const int expected = static_cast<int>(k) + 1;
         r.number(o, p, "pair", expected, expected, expected);
         FyaPair& pair = fya.pairs[k];
@@ -647,9 +647,9 @@ FyaAssignments ReadFya(Reader& r, const Json* root, Family family) {
 VtrKey ReadVtr(Reader& r, const Json* root) {
     VtrKey k;
     const std::string p = "unitData";
-    const Json* u = r.object(root, "", p,
-                             {"minimumFlashSeconds", "supply12VMonitor", "amu", "monitorId",
-                              "userId", "ethernet"});
+    const Json* u = r.object(
+        root, "", p,
+        {"minimumFlashSeconds", "supply12VMonitor", "amu", "monitorId", "userId", "ethernet"});
     k.unitData.minFlash = static_cast<std::uint8_t>(r.number(u, p, "minimumFlashSeconds", 0, 255));
     k.unitData.supply12V = r.flag(u, p, "supply12VMonitor");
     if (const Json* amu = r.list(u, p, "amu", 4, "whole numbers from 0 to 255")) {
@@ -667,8 +667,7 @@ VtrKey ReadVtr(Reader& r, const Json* root) {
     k.clearance = ReadClearance(r, root, 32);
 
     const std::string cp = "currentSense";
-    const Json* cs =
-        r.object(root, "", cp, {"enabled", "fullScaleMilliamps", "thresholdPercent"});
+    const Json* cs = r.object(root, "", cp, {"enabled", "fullScaleMilliamps", "thresholdPercent"});
     constexpr int n = VtrCurrentSense::kChannels;
     k.currentSense.enable = r.channels(cs, cp, "enabled", n);
     if (const Json* scale = r.list(cs, cp, "fullScaleMilliamps", n, "of 250, 330, 500, 1000")) {
@@ -676,10 +675,10 @@ VtrKey ReadVtr(Reader& r, const Json* root) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::string where = Reader::item(cp + ".fullScaleMilliamps", i);
             const Json& j = (*scale)[i];
-            const auto* it = j.is_number_integer()
-                                 ? std::find(std::begin(kScaleMa), std::end(kScaleMa),
-                                             j.get<long long>())
-                                 : std::end(kScaleMa);
+            const auto* it =
+                j.is_number_integer()
+                    ? std::find(std::begin(kScaleMa), std::end(kScaleMa), j.get<long long>())
+                    : std::end(kScaleMa);
             if (it == std::end(kScaleMa))
                 r.refuse(where,
                          j.is_number_integer() ? j.dump() + " is not a full scale"
@@ -706,10 +705,10 @@ VtrKey ReadVtr(Reader& r, const Json* root) {
 Vtr2Key ReadVtr2(Reader& r, const Json* root) {
     Vtr2Key k;
     const std::string p = "unitData";
-    const Json* u = r.object(root, "", p,
-                             {"minimumFlashSeconds", "supply12VMonitor", "supply48VMonitor",
-                              "hdfu2Monitor", "switchPackChannels", "monitorId", "userId",
-                              "ethernet"});
+    const Json* u =
+        r.object(root, "", p,
+                 {"minimumFlashSeconds", "supply12VMonitor", "supply48VMonitor", "hdfu2Monitor",
+                  "switchPackChannels", "monitorId", "userId", "ethernet"});
     k.unitData.minFlash = static_cast<std::uint8_t>(r.number(u, p, "minimumFlashSeconds", 0, 255));
     k.unitData.supply12V = r.flag(u, p, "supply12VMonitor");
     k.unitData.supply48V = r.flag(u, p, "supply48VMonitor");
@@ -729,8 +728,7 @@ Vtr2Key ReadVtr2(Reader& r, const Json* root) {
     const std::string allowedMa = "0 to 120, or 136 to 2280 in steps of 16 (milliamps)";
     for (std::size_t c = 0; c < 3; ++c) {
         const std::string colourPath = Reader::child(cp, kInputNames[c]);
-        const Json* o =
-            r.object(cs, cp, kInputNames[c], {"enabled", "noLoadThresholdMilliamps"});
+        const Json* o = r.object(cs, cp, kInputNames[c], {"enabled", "noLoadThresholdMilliamps"});
         k.currentSense.enable[c] = r.channels(o, colourPath, "enabled", 32);
         const Json* t =
             r.list(o, colourPath, "noLoadThresholdMilliamps", 32, "thresholds: " + allowedMa);
@@ -765,10 +763,10 @@ CommPort ReadComm(Reader& r, const Json* unit, const std::string& path, std::str
     if (o != nullptr) {
         const std::string allowed = "one of 9600, 4800, 2400, 1200";
         if (const Json* baud = r.member(*o, p, "baud", allowed)) {
-            const auto* it = baud->is_number_integer()
-                                 ? std::find(std::begin(kBauds), std::end(kBauds),
-                                             baud->get<long long>())
-                                 : std::end(kBauds);
+            const auto* it =
+                baud->is_number_integer()
+                    ? std::find(std::begin(kBauds), std::end(kBauds), baud->get<long long>())
+                    : std::end(kBauds);
             if (it == std::end(kBauds))
                 r.refuse(Reader::child(p, "baud"),
                          baud->is_number_integer() ? baud->dump() + " is not a baud rate"
@@ -788,9 +786,8 @@ RpnKey ReadRpn(Reader& r, const Json* root) {
     RpnKey k;
     const std::string p = "unitData";
     const Json* u = r.object(root, "", p,
-                             {"minimumFlashSeconds", "options", "comm1", "comm2",
-                              "monitorIdNumber", "monitorName", "flashingYellowArrows",
-                              "ethernet"});
+                             {"minimumFlashSeconds", "options", "comm1", "comm2", "monitorIdNumber",
+                              "monitorName", "flashingYellowArrows", "ethernet"});
     k.unitData.minFlash = static_cast<std::uint8_t>(r.number(u, p, "minimumFlashSeconds", 0, 255));
     const std::string op = p + ".options";
     const Json* options =
@@ -807,8 +804,8 @@ RpnKey ReadRpn(Reader& r, const Json* root) {
         static_cast<std::uint32_t>(r.number(u, p, "monitorIdNumber", 0, kLargestIdNumber));
     k.unitData.monitorName = r.text(u, p, "monitorName", kTextFieldSize);
     const std::string fp = p + ".flashingYellowArrows";
-    const Json* fya = r.object(u, p, "flashingYellowArrows",
-                               {"mode", "pairs", "flashRateFaultDisabled"});
+    const Json* fya =
+        r.object(u, p, "flashingYellowArrows", {"mode", "pairs", "flashRateFaultDisabled"});
     k.unitData.fya.mode = static_cast<RpnFyaMode>(
         r.choice(fya, fp, "mode", {kRpnFyaModes[0], kRpnFyaModes[1], kRpnFyaModes[2]}));
     k.unitData.fya.pairs = static_cast<std::uint8_t>(r.channels(fya, fp, "pairs", 4, "pair"));
@@ -828,9 +825,9 @@ RpnKey ReadRpn(Reader& r, const Json* root) {
 bool Inline(const Json& j) {
     if (!j.is_array()) return !j.is_object();
     return std::all_of(j.begin(), j.end(), [](const Json& e) {
-        return !e.is_object() && (!e.is_array() || std::all_of(e.begin(), e.end(), [](const Json& x) {
-                                      return !x.is_structured();
-                                  }));
+        return !e.is_object() &&
+               (!e.is_array() ||
+                std::all_of(e.begin(), e.end(), [](const Json& x) { return !x.is_structured(); }));
     });
 }
 
@@ -885,7 +882,8 @@ std::string KeyModelToJson(const KeyModel& model) {
     if (const auto* k = std::get_if<RpnKey>(&model.categories)) categories = RpnJson(*k);
     for (auto it = categories.begin(); it != categories.end(); ++it) root[it.key()] = it.value();
     Json other = Json::array();
-    for (const auto& [offset, value] : model.otherBytes) other.push_back(Json::array({offset, value}));
+    for (const auto& [offset, value] : model.otherBytes)
+        other.push_back(Json::array({offset, value}));
     root["otherBytes"] = other;
     std::string out;
     Write(root, 0, out);
@@ -909,21 +907,21 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     Names keys;
     switch (family) {
         case Family::Vtr:
-            keys = {"schema", "schemaVersion", "family", "identification", "unitData",
-                    "permissives", "lackOfSignal", "multipleInput", "clearance", "currentSense",
-                    "fieldCheck", "yellowDisable", "virtualChannels", "flashingYellowArrows",
-                    "otherBytes"};
+            keys = {"schema",          "schemaVersion",        "family",       "identification",
+                    "unitData",        "permissives",          "lackOfSignal", "multipleInput",
+                    "clearance",       "currentSense",         "fieldCheck",   "yellowDisable",
+                    "virtualChannels", "flashingYellowArrows", "otherBytes"};
             break;
         case Family::Vtr2:
-            keys = {"schema", "schemaVersion", "family", "identification", "unitData",
-                    "permissives", "lackOfSignal", "multipleInput", "clearance", "currentSense",
-                    "fieldCheck", "yellowDisable", "virtualChannels", "flashingYellowArrows",
-                    "specialFunctions", "otherBytes"};
+            keys = {"schema",          "schemaVersion",        "family",           "identification",
+                    "unitData",        "permissives",          "lackOfSignal",     "multipleInput",
+                    "clearance",       "currentSense",         "fieldCheck",       "yellowDisable",
+                    "virtualChannels", "flashingYellowArrows", "specialFunctions", "otherBytes"};
             break;
         default:
-            keys = {"schema", "schemaVersion", "family", "identification", "unitData",
-                    "permissives", "redFail", "multipleInput", "clearance", "yellowDisable",
-                    "otherBytes"};
+            keys = {"schema",    "schemaVersion", "family",    "identification",
+                    "unitData",  "permissives",   "redFail",   "multipleInput",
+                    "clearance", "yellowDisable", "otherBytes"};
             break;
     }
     const Json* top = r.object(&root, "", keys);
@@ -981,8 +979,9 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
             break;
     }
 
-    std::string allowedOther = "a list of pairs [offset, value] with value 1 to 255 at offsets "
-                               "outside every category and identification field, each once";
+    std::string allowedOther =
+        "a list of pairs [offset, value] with value 1 to 255 at offsets "
+        "outside every category and identification field, each once";
     if (const Json* other = r.member(*top, "", "otherBytes", allowedOther)) {
         if (!other->is_array()) {
             r.refuse("otherBytes", "wrong type, " + JsonTypeName(*other), allowedOther);

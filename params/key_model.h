@@ -26,11 +26,11 @@ namespace corvane {
 
 // The identification fields of a key as stored. Fields a family does not have stay 0.
 struct KeyIdentification {
-    std::uint8_t formatVersion = 0;   // offset 0
-    std::uint8_t appAreaLength = 0;   // Vtr2, offset 371
-    std::uint16_t manufacturerId = 0; // Vtr2, offsets 501-502
-    std::uint8_t modelCode = 0;       // Rpn, offset 509
-    std::uint8_t variantCode = 0;     // Rpn, offset 508
+    std::uint8_t formatVersion = 0;    // offset 0
+    std::uint8_t appAreaLength = 0;    // Vtr2, offset 371
+    std::uint16_t manufacturerId = 0;  // Vtr2, offsets 501-502
+    std::uint8_t modelCode = 0;        // Rpn, offset 509
+    std::uint8_t variantCode = 0;      // Rpn, offset 508
     bool operator==(const KeyIdentification&) const = default;
 };
 

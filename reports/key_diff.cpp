@@ -55,8 +55,10 @@ class Differ {
             if (HasChannel(a, n) && !HasChannel(b, n)) onlyA.push_back(n);
             if (HasChannel(b, n) && !HasChannel(a, n)) onlyB.push_back(n);
         }
-        if (!onlyA.empty()) lines.push_back(label + ": " + ChannelNumbers(onlyA, noun) + " only in A");
-        if (!onlyB.empty()) lines.push_back(label + ": " + ChannelNumbers(onlyB, noun) + " only in B");
+        if (!onlyA.empty())
+            lines.push_back(label + ": " + ChannelNumbers(onlyA, noun) + " only in A");
+        if (!onlyB.empty())
+            lines.push_back(label + ": " + ChannelNumbers(onlyB, noun) + " only in B");
     }
 };
 
@@ -146,7 +148,8 @@ void UnitDataDiff(Differ& d, const RpnUnitData& a, const RpnUnitData& b) {
     d.number("Unit data monitor ID", a.monitorIdNumber, b.monitorIdNumber);
     d.value("Unit data monitor name", Quoted(a.monitorName), Quoted(b.monitorName));
     static constexpr std::string_view kModes[3] = {"FYA", "FYAC", "FYAC-H"};
-    d.value("Unit data flashing yellow arrow mode", std::string(kModes[static_cast<int>(a.fya.mode)]),
+    d.value("Unit data flashing yellow arrow mode",
+            std::string(kModes[static_cast<int>(a.fya.mode)]),
             std::string(kModes[static_cast<int>(b.fya.mode)]));
     d.set("Unit data flashing yellow arrows", a.fya.pairs, b.fya.pairs, 4, "pair");
     d.flag("Unit data flash rate fault", !a.fya.flashRateFaultDisabled,
@@ -327,7 +330,8 @@ std::vector<std::string> KeyDifferences(const KeyImage& a, const KeyImage& b, Fa
         run(Category::YellowDisable, [&] {
             d.set("Yellow disable", x.yellowDisable.channels, y.yellowDisable.channels, 32);
         });
-        run(Category::VirtualChannels, [&] { VirtualDiff(d, x.virtualChannels, y.virtualChannels); });
+        run(Category::VirtualChannels,
+            [&] { VirtualDiff(d, x.virtualChannels, y.virtualChannels); });
         run(Category::Fya, [&] { FyaDiff(d, x.fya, y.fya); });
         run(Category::SpecialFunctions, [&] {
             d.value("Special functions value", HexByte(x.specialFunctions.value),

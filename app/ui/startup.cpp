@@ -90,10 +90,9 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     o.PhasePedLabels =
         ReadSetting(QStringLiteral("display"), QStringLiteral("ch_mode")) == QLatin1String("phped");
 
-    const QString makerFile =
-        options.makerFile.isEmpty()
-            ? RuntimeDataPath(QStringLiteral("maker.ini"))
-            : options.makerFile;
+    const QString makerFile = options.makerFile.isEmpty()
+                                  ? RuntimeDataPath(QStringLiteral("maker.ini"))
+                                  : options.makerFile;
     const MakerInfo maker = LoadMakerInfo(makerFile);
 
     // 5: splash.

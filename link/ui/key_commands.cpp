@@ -50,8 +50,7 @@ void KeyLink::RequestKeyOperation(int kind) {
     }
     if (busy_) return;
     busy_ = true;
-    while (readPending_ || writePending_ || verifyPending_ || comparePending_ ||
-           presencePending_) {
+    while (readPending_ || writePending_ || verifyPending_ || comparePending_ || presencePending_) {
         // Each flag is cleared only once its operation has finished, so the same request made
         // again meanwhile is absorbed.
         if (readPending_) {

@@ -21,8 +21,8 @@ namespace corvane {
 ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& a, const QString& nameA,
                                  const KeyImage& b, const QString& nameB) {
     const Family family = FamilyOf(main.state().options.TargetModel);
-    const std::string text = KeyDifferenceReport(a, b, family, nameA.toStdString(),
-                                                 nameB.toStdString());
+    const std::string text =
+        KeyDifferenceReport(a, b, family, nameA.toStdString(), nameB.toStdString());
     ReportWindow* report = ShowReportWindow(main, kCompareWindowName);
     if (!report) return nullptr;
     report->setReportText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -68,10 +68,10 @@ void CompareWithKeyFileCommand(MainWindow& main) {
         case KeyFileReadStatus::Ok:
             break;
     }
-    const QString bufferName = main.state().KeyFileName().isEmpty()
-                                   ? QStringLiteral("Data Key Buffer")
-                                   : QStringLiteral("Data Key Buffer (") +
-                                         main.state().KeyFileName() + QLatin1Char(')');
+    const QString bufferName =
+        main.state().KeyFileName().isEmpty()
+            ? QStringLiteral("Data Key Buffer")
+            : QStringLiteral("Data Key Buffer (") + main.state().KeyFileName() + QLatin1Char(')');
     ShowKeyDifferences(main, main.state().KeyBuffer(), bufferName, other, path);
 }
 

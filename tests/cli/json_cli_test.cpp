@@ -22,7 +22,8 @@ std::string SectionOf(const std::string& whole, const std::string& name) {
     std::string section;
     bool inside = false;
     while (std::getline(in, line)) {
-        const bool commandLine = line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ';
+        const bool commandLine =
+            line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ';
         if (commandLine || line.empty()) inside = line.rfind("  " + name + " ", 0) == 0;
         if (inside) section += line + "\n";
     }

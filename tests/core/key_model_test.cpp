@@ -102,10 +102,12 @@ TEST(KeyJson, SchemaFieldsAndUnits) {
     EXPECT_EQ(j["unitData"]["ethernet"]["ipAddress"], "192.168.1.100");
     EXPECT_EQ(j["clearance"]["minimumYellow"].size(), 32u);
 
-    const Json vtr2 = Json::parse(KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(50, 1), Family::Vtr2)));
+    const Json vtr2 =
+        Json::parse(KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(50, 1), Family::Vtr2)));
     EXPECT_EQ(vtr2["currentSense"]["red"]["noLoadThresholdMilliamps"][0], 20);
     EXPECT_EQ(vtr2["identification"]["manufacturerId"], 13);
-    const Json rpn = Json::parse(KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(8, 20), Family::Rpn)));
+    const Json rpn =
+        Json::parse(KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(8, 20), Family::Rpn)));
     EXPECT_EQ(rpn["identification"]["modelCode"], 8);
     EXPECT_EQ(rpn["identification"]["variantCode"], 20);
     EXPECT_EQ(rpn["unitData"]["comm1"]["baud"], 9600);
@@ -134,7 +136,8 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
         {Family::Vtr, [](Json& j) { j["unitData"]["colour"] = 1; },
          "unitData.colour: unknown field; allowed: the fields minimumFlashSeconds, "
          "supply12VMonitor, amu, monitorId, userId, ethernet"},
-        {Family::Vtr, [](Json& j) { j["extra"] = true; }, "extra: unknown field; allowed: the fields schema,"},
+        {Family::Vtr, [](Json& j) { j["extra"] = true; },
+         "extra: unknown field; allowed: the fields schema,"},
         {Family::Vtr, [](Json& j) { j["unitData"].erase("minimumFlashSeconds"); },
          "unitData.minimumFlashSeconds: missing; allowed: a whole number from 0 to 255"},
         {Family::Vtr, [](Json& j) { j.erase("fieldCheck"); },
@@ -142,7 +145,8 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
         {Family::Vtr, [](Json& j) { j["unitData"]["minimumFlashSeconds"] = "6"; },
          "unitData.minimumFlashSeconds: wrong type, a text; allowed: a whole number from 0 to 255"},
         {Family::Vtr, [](Json& j) { j["unitData"]["minimumFlashSeconds"] = 256; },
-         "unitData.minimumFlashSeconds: 256 is out of range; allowed: a whole number from 0 to 255"},
+         "unitData.minimumFlashSeconds: 256 is out of range; allowed: a whole number from 0 to "
+         "255"},
         {Family::Vtr, [](Json& j) { j["unitData"]["minimumFlashSeconds"] = 6.5; },
          "unitData.minimumFlashSeconds: wrong type, a number with a fraction"},
         {Family::Vtr, [](Json& j) { j["unitData"]["supply12VMonitor"] = 1; },
@@ -156,24 +160,39 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
         {Family::Vtr, [](Json& j) { j["unitData"]["ethernet"]["ipAddress"] = "192.168.1.256"; },
          "unitData.ethernet.ipAddress: \"192.168.1.256\" is not an address; allowed: a dotted "
          "address of four numbers from 0 to 255"},
-        {Family::Vtr, [](Json& j) { j["unitData"]["amu"] = Json::array({6, 6}); },
+        {Family::Vtr,
+         [](Json& j) {
+             j["unitData"]["amu"] = Json::array({6, 6});
+         },
          "unitData.amu: 2 entries; allowed: a list of 4 whole numbers from 0 to 255"},
-        {Family::Vtr, [](Json& j) { j["permissives"] = Json::array({Json::array({6, 2})}); },
+        {Family::Vtr,
+         [](Json& j) {
+             j["permissives"] = Json::array({Json::array({6, 2})});
+         },
          "permissives[0]: [6, 2] is not a pair a < b; allowed: a list of pairs [a, b] of channel "
          "numbers, 1 <= a < b <= 32"},
-        {Family::Rpn, [](Json& j) { j["permissives"] = Json::array({Json::array({1, 19})}); },
+        {Family::Rpn,
+         [](Json& j) {
+             j["permissives"] = Json::array({Json::array({1, 19})});
+         },
          "permissives[0][1]: 19 is out of range; allowed: a list of pairs [a, b] of channel "
          "numbers, 1 <= a < b <= 18"},
         {Family::Vtr,
-         [](Json& j) { j["permissives"] = Json::array({Json::array({1, 2}), Json::array({1, 2})}); },
+         [](Json& j) {
+             j["permissives"] = Json::array({Json::array({1, 2}), Json::array({1, 2})});
+         },
          "permissives[1]: pair 1-2 is listed twice"},
         {Family::Vtr, [](Json& j) { j["yellowDisable"] = Json::array({29}); },
          "yellowDisable[0]: 29 is out of range; allowed: a list of channel numbers from 1 to 28, "
          "each once"},
-        {Family::Vtr, [](Json& j) { j["fieldCheck"]["red"] = Json::array({3, 3}); },
+        {Family::Vtr,
+         [](Json& j) {
+             j["fieldCheck"]["red"] = Json::array({3, 3});
+         },
          "fieldCheck.red[1]: channel 3 is listed twice"},
         {Family::Vtr, [](Json& j) { j["currentSense"]["thresholdPercent"][3] = 96; },
-         "currentSense.thresholdPercent[3]: 96 is out of range; allowed: a whole number from 0 to 95"},
+         "currentSense.thresholdPercent[3]: 96 is out of range; allowed: a whole number from 0 to "
+         "95"},
         {Family::Vtr, [](Json& j) { j["currentSense"]["fullScaleMilliamps"][0] = 400; },
          "currentSense.fullScaleMilliamps[0]: 400 is not a full scale; allowed: one of 250, 330, "
          "500, 1000"},
@@ -184,9 +203,16 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
         {Family::Vtr2,
          [](Json& j) { j["currentSense"]["red"]["noLoadThresholdMilliamps"][0] = 2296; },
          "currentSense.red.noLoadThresholdMilliamps[0]: 2296 is out of range"},
-        {Family::Vtr, [](Json& j) { j["virtualChannels"][0]["red"] = Json{{"channel", 29}, {"colour", "red"}}; },
-         "virtualChannels[0].red.channel: 29 is out of range; allowed: a whole number from 1 to 28"},
-        {Family::Vtr, [](Json& j) { j["virtualChannels"][1]["green"] = Json{{"channel", 3}, {"colour", "blue"}}; },
+        {Family::Vtr,
+         [](Json& j) {
+             j["virtualChannels"][0]["red"] = Json{{"channel", 29}, {"colour", "red"}};
+         },
+         "virtualChannels[0].red.channel: 29 is out of range; allowed: a whole number from 1 to "
+         "28"},
+        {Family::Vtr,
+         [](Json& j) {
+             j["virtualChannels"][1]["green"] = Json{{"channel", 3}, {"colour", "blue"}};
+         },
          "virtualChannels[1].green.colour: \"blue\" is not a known value; allowed: one of none, "
          "red, yellow, green"},
         {Family::Vtr2, [](Json& j) { j["flashingYellowArrows"][7]["protectedChannel"] = 33; },
@@ -199,7 +225,8 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
         {Family::Rpn, [](Json& j) { j["unitData"]["monitorIdNumber"] = 100663296; },
          "unitData.monitorIdNumber: 100663296 is out of range; allowed: a whole number from 0 to "
          "100663295"},
-        {Family::Rpn, [](Json& j) { j["unitData"]["flashingYellowArrows"]["pairs"] = Json::array({5}); },
+        {Family::Rpn,
+         [](Json& j) { j["unitData"]["flashingYellowArrows"]["pairs"] = Json::array({5}); },
          "unitData.flashingYellowArrows.pairs[0]: 5 is out of range; allowed: a list of pair "
          "numbers from 1 to 4, each once"},
         {Family::Rpn, [](Json& j) { j["unitData"]["options"].erase("lumivex"); },
@@ -210,9 +237,15 @@ TEST(KeyJson, RefusalsNameThePathAndTheAllowedRange) {
          "family: \"Rpn\" is not the target's family; allowed: \"Vtr\", the family of the target"},
         {Family::Vtr, [](Json& j) { j["schemaVersion"] = 2; },
          "schemaVersion: 2 is out of range; allowed: a whole number from 1 to 1"},
-        {Family::Vtr, [](Json& j) { j["otherBytes"] = Json::array({Json::array({5, 1})}); },
+        {Family::Vtr,
+         [](Json& j) {
+             j["otherBytes"] = Json::array({Json::array({5, 1})});
+         },
          "otherBytes[0][0]: offset 5 belongs to a category or identification field"},
-        {Family::Vtr, [](Json& j) { j["otherBytes"] = Json::array({Json::array({400, 0})}); },
+        {Family::Vtr,
+         [](Json& j) {
+             j["otherBytes"] = Json::array({Json::array({400, 0})});
+         },
          "otherBytes[0][1]: 0 is out of range; allowed: a list of pairs [offset, value]"},
         {Family::Vtr2, [](Json& j) { j["identification"]["manufacturerId"] = 70000; },
          "identification.manufacturerId: 70000 is out of range; allowed: a whole number from 0 "
@@ -359,8 +392,7 @@ TEST(KeyDiff, WordingPerCategory) {
          },
          {"Current sense: byte 110 differ in bits the forms do not show",
           "Byte 400: 0x00 -> 0xFF"}},
-        {Family::Rpn, [](KeyImage& k) { k[kOffsetRpnVariant] = 20; },
-         {"Variant code: 1 -> 20"}},
+        {Family::Rpn, [](KeyImage& k) { k[kOffsetRpnVariant] = 20; }, {"Variant code: 1 -> 20"}},
     };
     for (const auto& c : cases) {
         const KeyImage a = MakeDefaultBuffer(ModelOf(c.family), 1);

@@ -65,7 +65,8 @@ class CompareTest : public QObject {
     void sameFileAndUnreadableFiles() {
         ReportShell shell(8);
         QTemporaryDir dir;
-        const QString same = WriteBytes(dir, QStringLiteral("same.key"), Bytes(shell.state.KeyBuffer()));
+        const QString same =
+            WriteBytes(dir, QStringLiteral("same.key"), Bytes(shell.state.KeyBuffer()));
         shell.dialogs.answerFile(same);
         shell.trigger("mnuFileCompare");
         auto* report =
@@ -73,7 +74,8 @@ class CompareTest : public QObject {
         QVERIFY(report);
         QVERIFY(CrLfLines(report->reportText()).contains(QStringLiteral("No differences.")));
 
-        const QString shortFile = WriteBytes(dir, QStringLiteral("short.key"), QByteArray(100, 'x'));
+        const QString shortFile =
+            WriteBytes(dir, QStringLiteral("short.key"), QByteArray(100, 'x'));
         shell.dialogs.clear();
         shell.dialogs.answerFile(shortFile).answer(DialogAnswer::Ok);
         shell.trigger("mnuFileCompare");

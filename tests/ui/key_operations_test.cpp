@@ -320,9 +320,8 @@ class KeyOperationsTest : public QObject {
         auto* report = qobject_cast<ReportWindow*>(b.window().findChildWindow(kCompareWindowName));
         QVERIFY(report);
         QCOMPARE(report->windowTitle(), QStringLiteral("Key Differences  (unsaved)"));
-        const QString expected =
-            QString::fromStdString(KeyDifferenceReport(edited, key, Family::Vtr2,
-                                                       "Data Key Buffer", "Data Key"));
+        const QString expected = QString::fromStdString(
+            KeyDifferenceReport(edited, key, Family::Vtr2, "Data Key Buffer", "Data Key"));
         QCOMPARE(report->reportText(), expected);
 
         // A read that fails (its fourth block, twice) says so and shows nothing new.
