@@ -10,9 +10,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
 deb="$(ls "$scratch"/out/*.deb)"
-[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "one package expected, got: $deb"
+[ "$(wc -l <<<"$deb")" -eq 1 ] || fail "one package expected, got: $deb"
 
-dpkg-deb --info "$deb" | grep -q "Package: corvane" || fail "package name"
+info="$(dpkg-deb --info "$deb")"
+grep -q "Package: corvane" <<<"$info" || fail "package name"
 dpkg-deb -x "$deb" "$scratch/root"
 root="$scratch/root"
 for f in usr/bin/corvane-cli usr/lib/libdksrtkn.so usr/share/man/man1/corvane-cli.1 \
@@ -32,7 +33,7 @@ fi
 # Nothing of the build folder may be needed: run from the scratch root only.
 version="$(cd / && env -i PATH=/usr/bin:/bin "$root/usr/bin/corvane-cli" --version)" ||
   fail "corvane-cli --version did not run"
-echo "$version" | grep -q "^corvane-cli (.*) [0-9]*\.[0-9]*\.[0-9]*$" || fail "version: $version"
+grep -q "^corvane-cli (.*) [0-9]*\.[0-9]*\.[0-9]*$" <<<"$version" || fail "version: $version"
 
 # The installed command line finds the reader library in lib/: asking the reader on a device
 # that does not exist fails for the device alone, not for a missing library.
@@ -40,6 +41,6 @@ set +e
 err="$(cd / && env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" \
   "$root/usr/bin/corvane-cli" status --dk --device "$scratch/no-such-tty" 2>&1 >/dev/null)"
 set -e
-echo "$err" | grep -q "Cannot find the Data Key Programmer." || fail "reader status: $err"
-[ "$(echo "$err" | wc -l)" -eq 1 ] || fail "reader library not found: $err"
+grep -q "Cannot find the Data Key Programmer." <<<"$err" || fail "reader status: $err"
+[ "$(wc -l <<<"$err")" -eq 1 ] || fail "reader library not found: $err"
 echo "package installs and runs: $version"
