@@ -1,5 +1,6 @@
 #include "wizard/ui/wizard_window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/ui/app_state.h"
 #include "app/ui/help_window.h"
@@ -427,6 +430,10 @@ QWidget* WizardWindow::buildFyaPairs() {
     HSfya_->setPageStep(25);
     col->addWidget(HSfya_);
     connect(HSfya_, &QScrollBar::valueChanged, this, [this] { placeFyaFrame(); });
+    // Tabbing to a pair out of view scrolls it in.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && fyaFrame_->isAncestorOf(now)) revealFyaControl(now);
+    });
     return page;
 }
 
@@ -553,6 +560,21 @@ void WizardWindow::placeFyaFrame() {
     const int room = fyaClip_->width() - fyaFrame_->width();
     const int left = room < 0 ? room * HSfya_->value() / 100 : 0;
     fyaFrame_->move(left, 0);
+}
+
+void WizardWindow::revealFyaControl(QWidget* control) {
+    QWidget* pair = control;
+    while (pair && pair->parentWidget() != fyaFrame_) pair = pair->parentWidget();
+    const int room = fyaFrame_->width() - fyaClip_->width();
+    if (!pair || room <= 0) return;
+    const int shownFrom = -fyaFrame_->x();
+    int value = HSfya_->value();
+    if (pair->x() < shownFrom) {
+        value = pair->x() * 100 / room;
+    } else if (pair->x() + pair->width() > shownFrom + fyaClip_->width()) {
+        value = ((pair->x() + pair->width() - fyaClip_->width()) * 100 + room - 1) / room;
+    }
+    HSfya_->setValue(std::clamp(value, 0, 100));
 }
 
 void WizardWindow::OpenStep(int nStep, int /*nDirection*/) {

@@ -65,6 +65,7 @@ class WizardWindow : public QDialog {
     void chooseAssembly(int option);
     void updateFyaCaptions();
     void placeFyaFrame();
+    void revealFyaControl(QWidget* control);
     void finish();
     void followMouse(QAbstractButton* box);
     // The boxes of page 4, 5 or 6.
