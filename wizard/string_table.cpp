@@ -27,7 +27,8 @@ constexpr ResString kTable[] = {
     {1000, "Introduction"},
     {1001, "Parameter Setup Wizard"},
     {1002, "&Skip this screen in the future."},
-    {1003, "The Parameter Setup Wizard will help you create a basic setup for the data key.\r\n\r\n_"},
+    {1003,
+     "The Parameter Setup Wizard will help you create a basic setup for the data key.\r\n\r\n_"},
     {1004, "You can press Back at any time to change selections.\r\n\r\n_"},
     {1005, "Press Next to begin."},
 
@@ -38,8 +39,9 @@ constexpr ResString kTable[] = {
     {2005, "No"},
     {2006, "Select the Output Assembly configuration that matches the cabinet setup:"},
     {2007, "Unit Configuration"},
-    {2008, "(Answering \"No\" will automatically disable Red Fail, R+Y and R+G Dual Indication, "
-           "and Red Field Checking for the selected Pedestrian channels.)"},
+    {2008,
+     "(Answering \"No\" will automatically disable Red Fail, R+Y and R+G Dual Indication, "
+     "and Red Field Checking for the selected Pedestrian channels.)"},
     {2009, "Pedestrian Channels"},
     {2014, "Select Left and Right Turn channels with only Green and Yellow Arrows:\r\n_"},
     {2015, "(No Red Arrow signal)"},
@@ -81,23 +83,27 @@ constexpr ResString kTable[] = {
     {10404, "    Unit Data"},
 
     {25000, "Warranty Disclaimer:\r\n\r\n_"},
-    {25001, "This program and the key images it creates are provided by %MAKER% \"as is\", "
-            "without warranty of any kind, express or implied, including but not limited to the "
-            "warranties of merchantability, fitness for a particular purpose and "
-            "noninfringement.\r\n\r\n_"},
-    {25002, "The setup that this wizard creates is a starting point only. Every parameter must "
-            "be completed and checked by qualified personnel against the intersection "
-            "configuration, the cabinet wiring and the signal timing before a Data Key made "
-            "from it is put into service.\r\n\r\n_"},
-    {25003, "In no event shall %MAKER% be liable for any claim, damages or other liability "
-            "arising from the use of this program or of Data Keys programmed with it.\r\n\r\n_"},
+    {25001,
+     "This program and the key images it creates are provided by %MAKER% \"as is\", "
+     "without warranty of any kind, express or implied, including but not limited to the "
+     "warranties of merchantability, fitness for a particular purpose and "
+     "noninfringement.\r\n\r\n_"},
+    {25002,
+     "The setup that this wizard creates is a starting point only. Every parameter must "
+     "be completed and checked by qualified personnel against the intersection "
+     "configuration, the cabinet wiring and the signal timing before a Data Key made "
+     "from it is put into service.\r\n\r\n_"},
+    {25003,
+     "In no event shall %MAKER% be liable for any claim, damages or other liability "
+     "arising from the use of this program or of Data Keys programmed with it.\r\n\r\n_"},
     {25004, "If you do not agree with these terms please press Cancel."},
 
     {30001, "Select the HDSP channels that are Enabled:"},
     {30002, "Output Assembly #1 - Channel Enable Configuration"},
     {30003, "Flashing Yellow Arrow"},
-    {30004, "If Flashing Yellow Arrows are used, Select the OLP (R,Y,fY) and Protected (Ga) "
-            "Channel Pairs, and Enable the Pair:"},
+    {30004,
+     "If Flashing Yellow Arrows are used, Select the OLP (R,Y,fY) and Protected (Ga) "
+     "Channel Pairs, and Enable the Pair:"},
     {30005, "Output Assembly #2 - Channel Enable Configuration"},
     {30010, "FYA Channel Enable"},
     {30011, "OLP Channel (R,Y,fY)"},

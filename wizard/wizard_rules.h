@@ -52,8 +52,8 @@ int PreselectAssembly(const KeyImage& image);
 // --- page 2, Rpn: the flashing-yellow-arrow byte (offset 122) ---------------------------------
 inline constexpr std::size_t kRpnFyaOffset = 122;
 struct RpnFyaAnswer {
-    int option = 0;                 // 0 FYA, 1 FYAC, 2 FYAC MODE H
-    std::array<bool, 4> pairs{};    // pair boxes 0 to 3
+    int option = 0;               // 0 FYA, 1 FYAC, 2 FYAC MODE H
+    std::array<bool, 4> pairs{};  // pair boxes 0 to 3
     bool operator==(const RpnFyaAnswer&) const = default;
 };
 RpnFyaAnswer ReadRpnFyaAnswer(const KeyImage& image);

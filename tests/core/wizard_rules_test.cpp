@@ -19,13 +19,13 @@ struct Field {
     const char* name;
     std::size_t first;
 };
-const std::vector<Field> kVtrFields = {
-    {"los", 63},  {"map4", 79},   {"gy", 83},     {"yr", 87},     {"gr", 91},     {"minY", 95},
-    {"minYR", 99}, {"yd", 103},   {"cs", 107},    {"redFc", 146}, {"yelFc", 150}, {"grnFc", 154}};
+const std::vector<Field> kVtrFields = {{"los", 63}, {"map4", 79},   {"gy", 83},     {"yr", 87},
+                                       {"gr", 91},  {"minY", 95},   {"minYR", 99},  {"yd", 103},
+                                       {"cs", 107}, {"redFc", 146}, {"yelFc", 150}, {"grnFc", 154}};
 const std::vector<Field> kVtr2Fields = {
-    {"los", 63},     {"map4", 79},     {"gy", 83},      {"yr", 87},      {"gr", 91},
-    {"minY", 95},    {"minYR", 99},    {"redNl", 107},  {"yelNl", 111},  {"grnNl", 115},
-    {"redFc", 215},  {"yelFc", 219},   {"grnFc", 223},  {"enable", 241}};
+    {"los", 63},    {"map4", 79},   {"gy", 83},     {"yr", 87},     {"gr", 91},
+    {"minY", 95},   {"minYR", 99},  {"redNl", 107}, {"yelNl", 111}, {"grnNl", 115},
+    {"redFc", 215}, {"yelFc", 219}, {"grnFc", 223}, {"enable", 241}};
 const std::vector<Field> kRpnFields = {{"redFail", 52}, {"gy", 55},    {"yr", 58}, {"gr", 61},
                                        {"minY", 64},    {"minYR", 67}, {"yd", 70}};
 
@@ -51,7 +51,8 @@ KeyImage Prepared(Family f) {
 
 WizardAnswers Answers(Family f) {
     WizardAnswers a;
-    a.PresentChannels = f == Family::Rpn ? FirstChannels(18) : FirstChannels(f == Family::Vtr ? 14 : 28);
+    a.PresentChannels =
+        f == Family::Rpn ? FirstChannels(18) : FirstChannels(f == Family::Vtr ? 14 : 28);
     if (f == Family::Vtr2) a.UnusedChannels = ~a.PresentChannels;
     return a;
 }
@@ -96,110 +97,175 @@ TEST_P(ChannelRoles, ChannelEndsUpInExactlyTheseFields) {
     EXPECT_TRUE(CheckBufferCRC(image)) << c.name;
 }
 
-const std::set<std::string> kAllVtr2 = {"los",   "gy",    "yr",    "gr",
-                                        "minY",  "minYR", "redNl", "yelNl", "grnNl",
-                                        "redFc", "yelFc", "grnFc", "enable"};
+const std::set<std::string> kAllVtr2 = {"los",   "gy",    "yr",    "gr",    "minY",
+                                        "minYR", "redNl", "yelNl", "grnNl", "redFc",
+                                        "yelFc", "grnFc", "enable"};
 
 INSTANTIATE_TEST_SUITE_P(
     Wizard, ChannelRoles,
-    ::testing::Values(
-        ChannelCase{"vtr plain channel", Family::Vtr, [](KeyImage&, WizardAnswers&) {}, 3,
-                    {"los", "gy", "yr", "gr", "minY", "minYR", "redFc", "yelFc", "grnFc"}},
-        ChannelCase{"vtr channel beyond the assemblies", Family::Vtr,
-                    [](KeyImage&, WizardAnswers&) {}, 15, {}},
-        ChannelCase{"vtr ped, dont walk not monitored", Family::Vtr,
-                    [](KeyImage&, WizardAnswers& a) {
-                        a.PedChannels = WithChannel(0, 2, true);
-                        a.DontWalkMonitored = false;
-                    },
-                    2, {"map4", "minYR", "yd", "grnFc"}},
-        ChannelCase{"vtr ped, dont walk monitored", Family::Vtr,
-                    [](KeyImage&, WizardAnswers& a) { a.PedChannels = WithChannel(0, 2, true); }, 2,
-                    {"los", "gr", "redFc", "map4", "minYR", "yd", "grnFc"}},
-        ChannelCase{"vtr two-section turn", Family::Vtr,
-                    [](KeyImage&, WizardAnswers& a) { a.TurnGYChannels = WithChannel(0, 3, true); },
-                    3, {"gy", "minYR", "yelFc", "grnFc"}},
-        ChannelCase{"vtr unused", Family::Vtr,
-                    [](KeyImage&, WizardAnswers& a) { a.UnusedChannels = WithChannel(0, 5, true); },
-                    5, {"redFc", "yelFc", "grnFc"}},
-        ChannelCase{"vtr protected, red-yellow off", Family::Vtr,
-                    [](KeyImage& i, WizardAnswers&) { EnablePair(i, Family::Vtr, 1, 9, 1, false); },
-                    1, {"minYR", "grnFc"}},
-        ChannelCase{"vtr olp, red-yellow off", Family::Vtr,
-                    [](KeyImage& i, WizardAnswers&) { EnablePair(i, Family::Vtr, 1, 9, 1, false); },
-                    9, {"los", "gy", "yr", "gr", "minY", "redFc", "yelFc", "grnFc"}},
-        ChannelCase{"vtr protected, red-yellow on", Family::Vtr,
-                    [](KeyImage& i, WizardAnswers&) { EnablePair(i, Family::Vtr, 1, 9, 1, true); },
-                    1, {"gy", "yr", "gr", "minY", "minYR", "redFc", "yelFc", "grnFc"}},
-        ChannelCase{"vtr2 protected, red-yellow on", Family::Vtr2,
-                    [](KeyImage& i, WizardAnswers&) { EnablePair(i, Family::Vtr2, 1, 9, 1, true); },
-                    1, kAllVtr2},
-        ChannelCase{"vtr2 protected, red-yellow off", Family::Vtr2,
-                    [](KeyImage& i, WizardAnswers&) {
-                        EnablePair(i, Family::Vtr2, 1, 9, 1, false);
-                    },
-                    1, {"minYR", "grnNl", "grnFc", "enable"}},
-        ChannelCase{"vtr2 pair 8 counts by offset 506", Family::Vtr2,
-                    [](KeyImage& i, WizardAnswers&) {
-                        i[506] = 0x20 | 27;  // OLP channel 28, enabled
-                        i[505] = 20;         // protected channel 20
-                        i[510] = 0;          // whatever the check value holds
-                        i[511] = 0;
-                    },
-                    20, {"minYR", "grnNl", "grnFc", "enable"}},
-        ChannelCase{"vtr2 olp of pair 8", Family::Vtr2,
-                    [](KeyImage& i, WizardAnswers&) {
-                        i[506] = 0x20 | 27;
-                        i[505] = 20;
-                    },
-                    28,
-                    {"los", "gy", "yr", "gr", "minY", "redNl", "yelNl", "grnNl", "redFc",
-                     "yelFc", "grnFc", "enable"}},
-        ChannelCase{"vtr2 ped, dont walk not monitored", Family::Vtr2,
-                    [](KeyImage&, WizardAnswers& a) {
-                        a.PedChannels = WithChannel(0, 6, true);
-                        a.DontWalkMonitored = false;
-                    },
-                    6, {"map4", "minYR", "grnNl", "grnFc", "enable"}},
-        ChannelCase{"vtr2 channel not enabled", Family::Vtr2, [](KeyImage&, WizardAnswers&) {}, 30,
-                    {}},
-        ChannelCase{"rpn fyac pair 1-9: channel 9", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.RpnFyaOption = 1;
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {1, {true, false, false, false}});
-                    },
-                    9, {"minYR", "yd"}},
-        ChannelCase{"rpn fyac pair 1-9: channel 1", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.RpnFyaOption = 1;
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {1, {true, false, false, false}});
-                    },
-                    1, {"redFail", "gy", "yr", "gr", "minY"}},
-        ChannelCase{"rpn fya pair 1-9: channel 1", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {0, {true, false, false, false}});
-                    },
-                    1, {"minYR", "yd"}},
-        ChannelCase{"rpn fya pair 1-9: channel 9", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {0, {true, false, false, false}});
-                    },
-                    9, {"redFail", "gy", "yr", "gr", "minY"}},
-        ChannelCase{"rpn mode h arrow 13 as pedestrian", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.RpnFyaOption = 2;
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {2, {true, false, false, false}});
-                        a.PedChannels = WithChannel(0, 13, true);
-                    },
-                    13, {"redFail", "gr", "minYR"}},
-        ChannelCase{"rpn mode h arrow 13", Family::Rpn,
-                    [](KeyImage& i, WizardAnswers& a) {
-                        a.RpnFyaOption = 2;
-                        a.FyaChannels = WriteRpnFyaAnswer(i, {2, {true, false, false, false}});
-                    },
-                    13, {}},
-        ChannelCase{"rpn channel 18", Family::Rpn, [](KeyImage&, WizardAnswers&) {}, 18,
-                    {"redFail", "gy", "yr", "gr", "minY", "minYR"}}),
+    ::testing::Values(ChannelCase{"vtr plain channel",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers&) {},
+                                  3,
+                                  {"los", "gy", "yr", "gr", "minY", "minYR", "redFc", "yelFc",
+                                   "grnFc"}},
+                      ChannelCase{"vtr channel beyond the assemblies",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers&) {},
+                                  15,
+                                  {}},
+                      ChannelCase{"vtr ped, dont walk not monitored",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers& a) {
+                                      a.PedChannels = WithChannel(0, 2, true);
+                                      a.DontWalkMonitored = false;
+                                  },
+                                  2,
+                                  {"map4", "minYR", "yd", "grnFc"}},
+                      ChannelCase{"vtr ped, dont walk monitored",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers& a) {
+                                      a.PedChannels = WithChannel(0, 2, true);
+                                  },
+                                  2,
+                                  {"los", "gr", "redFc", "map4", "minYR", "yd", "grnFc"}},
+                      ChannelCase{"vtr two-section turn",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers& a) {
+                                      a.TurnGYChannels = WithChannel(0, 3, true);
+                                  },
+                                  3,
+                                  {"gy", "minYR", "yelFc", "grnFc"}},
+                      ChannelCase{"vtr unused",
+                                  Family::Vtr,
+                                  [](KeyImage&, WizardAnswers& a) {
+                                      a.UnusedChannels = WithChannel(0, 5, true);
+                                  },
+                                  5,
+                                  {"redFc", "yelFc", "grnFc"}},
+                      ChannelCase{"vtr protected, red-yellow off",
+                                  Family::Vtr,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      EnablePair(i, Family::Vtr, 1, 9, 1, false);
+                                  },
+                                  1,
+                                  {"minYR", "grnFc"}},
+                      ChannelCase{"vtr olp, red-yellow off",
+                                  Family::Vtr,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      EnablePair(i, Family::Vtr, 1, 9, 1, false);
+                                  },
+                                  9,
+                                  {"los", "gy", "yr", "gr", "minY", "redFc", "yelFc", "grnFc"}},
+                      ChannelCase{"vtr protected, red-yellow on",
+                                  Family::Vtr,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      EnablePair(i, Family::Vtr, 1, 9, 1, true);
+                                  },
+                                  1,
+                                  {"gy", "yr", "gr", "minY", "minYR", "redFc", "yelFc", "grnFc"}},
+                      ChannelCase{"vtr2 protected, red-yellow on", Family::Vtr2,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      EnablePair(i, Family::Vtr2, 1, 9, 1, true);
+                                  },
+                                  1, kAllVtr2},
+                      ChannelCase{"vtr2 protected, red-yellow off",
+                                  Family::Vtr2,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      EnablePair(i, Family::Vtr2, 1, 9, 1, false);
+                                  },
+                                  1,
+                                  {"minYR", "grnNl", "grnFc", "enable"}},
+                      ChannelCase{"vtr2 pair 8 counts by offset 506",
+                                  Family::Vtr2,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      i[506] = 0x20 | 27;  // OLP channel 28, enabled
+                                      i[505] = 20;         // protected channel 20
+                                      i[510] = 0;          // whatever the check value holds
+                                      i[511] = 0;
+                                  },
+                                  20,
+                                  {"minYR", "grnNl", "grnFc", "enable"}},
+                      ChannelCase{"vtr2 olp of pair 8",
+                                  Family::Vtr2,
+                                  [](KeyImage& i, WizardAnswers&) {
+                                      i[506] = 0x20 | 27;
+                                      i[505] = 20;
+                                  },
+                                  28,
+                                  {"los", "gy", "yr", "gr", "minY", "redNl", "yelNl", "grnNl",
+                                   "redFc", "yelFc", "grnFc", "enable"}},
+                      ChannelCase{"vtr2 ped, dont walk not monitored",
+                                  Family::Vtr2,
+                                  [](KeyImage&, WizardAnswers& a) {
+                                      a.PedChannels = WithChannel(0, 6, true);
+                                      a.DontWalkMonitored = false;
+                                  },
+                                  6,
+                                  {"map4", "minYR", "grnNl", "grnFc", "enable"}},
+                      ChannelCase{"vtr2 channel not enabled",
+                                  Family::Vtr2,
+                                  [](KeyImage&, WizardAnswers&) {},
+                                  30,
+                                  {}},
+                      ChannelCase{"rpn fyac pair 1-9: channel 9",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.RpnFyaOption = 1;
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {1, {true, false, false, false}});
+                                  },
+                                  9,
+                                  {"minYR", "yd"}},
+                      ChannelCase{"rpn fyac pair 1-9: channel 1",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.RpnFyaOption = 1;
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {1, {true, false, false, false}});
+                                  },
+                                  1,
+                                  {"redFail", "gy", "yr", "gr", "minY"}},
+                      ChannelCase{"rpn fya pair 1-9: channel 1",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {0, {true, false, false, false}});
+                                  },
+                                  1,
+                                  {"minYR", "yd"}},
+                      ChannelCase{"rpn fya pair 1-9: channel 9",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {0, {true, false, false, false}});
+                                  },
+                                  9,
+                                  {"redFail", "gy", "yr", "gr", "minY"}},
+                      ChannelCase{"rpn mode h arrow 13 as pedestrian",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.RpnFyaOption = 2;
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {2, {true, false, false, false}});
+                                      a.PedChannels = WithChannel(0, 13, true);
+                                  },
+                                  13,
+                                  {"redFail", "gr", "minYR"}},
+                      ChannelCase{"rpn mode h arrow 13",
+                                  Family::Rpn,
+                                  [](KeyImage& i, WizardAnswers& a) {
+                                      a.RpnFyaOption = 2;
+                                      a.FyaChannels =
+                                          WriteRpnFyaAnswer(i, {2, {true, false, false, false}});
+                                  },
+                                  13,
+                                  {}},
+                      ChannelCase{"rpn channel 18",
+                                  Family::Rpn,
+                                  [](KeyImage&, WizardAnswers&) {},
+                                  18,
+                                  {"redFail", "gy", "yr", "gr", "minY", "minYR"}}),
     [](const ::testing::TestParamInfo<ChannelCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -230,7 +296,8 @@ TEST(CreateBuffer, VtrOptionZeroWithNoRolesGivesFourteenChannels) {
 TEST(CreateBuffer, KeepsBytesItDoesNotDerive) {
     for (Family f : {Family::Vtr, Family::Vtr2, Family::Rpn}) {
         KeyImage image = Prepared(f);
-        for (std::size_t o = 1; o <= 51; ++o) image[o] = static_cast<std::uint8_t>(o);  // permissives
+        for (std::size_t o = 1; o <= 51; ++o)
+            image[o] = static_cast<std::uint8_t>(o);  // permissives
         const KeyImage before = image;
         WizardAnswers a = Answers(f);
         CreateBuffer(image, f, a);
@@ -350,10 +417,10 @@ TEST(AssemblyPreselection, FollowsTheAssemblyBytes) {
         int option;
     };
     const std::vector<Case> cases = {
-        {{14, 0, 0, 0}, 0},  {{14, 0, 14, 0}, 1}, {{14, 0, 6, 0}, 2},  {{14, 0, 6, 6}, 3},
-        {{6, 0, 0, 0}, 4},   {{6, 6, 0, 0}, 5},   {{6, 6, 6, 0}, 6},   {{6, 6, 6, 6}, 7},
-        {{6, 0, 14, 0}, 8},  {{6, 6, 14, 0}, 9},  {{6, 0, 6, 0}, 8},   {{14, 0, 6, 14}, 3},
-        {{0, 0, 0, 0}, 0},   {{255, 6, 6, 6}, 0}, {{14, 0, 3, 0}, 0},  {{6, 14, 0, 0}, 0},
+        {{14, 0, 0, 0}, 0}, {{14, 0, 14, 0}, 1}, {{14, 0, 6, 0}, 2}, {{14, 0, 6, 6}, 3},
+        {{6, 0, 0, 0}, 4},  {{6, 6, 0, 0}, 5},   {{6, 6, 6, 0}, 6},  {{6, 6, 6, 6}, 7},
+        {{6, 0, 14, 0}, 8}, {{6, 6, 14, 0}, 9},  {{6, 0, 6, 0}, 8},  {{14, 0, 6, 14}, 3},
+        {{0, 0, 0, 0}, 0},  {{255, 6, 6, 6}, 0}, {{14, 0, 3, 0}, 0}, {{6, 14, 0, 0}, 0},
         {{6, 6, 2, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -381,7 +448,7 @@ TEST(WizardNavigation, SkipsThePagesOfTheFamily) {
     const std::vector<Case> cases = {
         {Family::Vtr, 2, 2, 3},  {Family::Vtr, 3, 2, 4},  {Family::Vtr, 4, 1, 3},
         {Family::Vtr2, 3, 2, 5}, {Family::Vtr2, 5, 1, 3}, {Family::Rpn, 2, 2, 4},
-        {Family::Rpn, 4, 1, 2}, {Family::Rpn, 4, 2, 5},  {Family::Vtr, 0, 1, 0},
+        {Family::Rpn, 4, 1, 2},  {Family::Rpn, 4, 2, 5},  {Family::Vtr, 0, 1, 0},
         {Family::Vtr, 7, 2, 7},  {Family::Vtr, 6, 2, 7},  {Family::Vtr, 1, 1, 0},
     };
     for (const Case& c : cases) {
@@ -439,9 +506,9 @@ TEST(StringTable, ContinuationJoinsFollowingNumbers) {
     EXPECT_EQ(GetResString(104), "&Finish");
     EXPECT_EQ(GetResString(99999), "");
     EXPECT_FALSE(HasResString(99999));
-    for (int n : {100, 101, 102, 103, 104, 1000, 1001, 1002, 1003, 1004, 1005, 2000, 2002, 2006,
-                  2007, 2009, 2014, 2015, 2020, 2040, 2041, 3000, 3001, 3002, 3100, 10000, 10300,
-                  25000, 25001, 25002, 25003, 25004, 30001, 30003, 30004}) {
+    for (int n : {100,  101,   102,   103,   104,   1000,  1001,  1002,  1003,  1004,  1005, 2000,
+                  2002, 2006,  2007,  2009,  2014,  2015,  2020,  2040,  2041,  3000,  3001, 3002,
+                  3100, 10000, 10300, 25000, 25001, 25002, 25003, 25004, 30001, 30003, 30004}) {
         EXPECT_TRUE(HasResString(n)) << n;
     }
     for (int n = 10100; n <= 10108; ++n) EXPECT_TRUE(HasResString(n)) << n;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -455,8 +456,9 @@ class WizardTest : public QObject {
         QVERIFY(!formsOpenBeforeOk);
         QVERIFY(shell.state.BufferModified());
         QVERIFY(CheckBufferCRC(shell.state.KeyBuffer()));
-        const char* unitData =
-            model == 40 ? "frmVtrUnitData" : model == 50 ? "frmVtr2UnitData" : "frmRpnUnitData";
+        const char* unitData = model == 40   ? "frmVtrUnitData"
+                               : model == 50 ? "frmVtr2UnitData"
+                                             : "frmRpnUnitData";
         QVERIFY(shell.window->findChildWindow(QString::fromLatin1(unitData)));
         QCOMPARE(shell.window->activeChildWindow()->objectName().endsWith("UnitData"), true);
         // Channel 2 is a pedestrian channel whose Dont Walk is not monitored.
@@ -465,6 +467,27 @@ class WizardTest : public QObject {
         QCOMPARE(image[los] & 0x02, 0);
         QCOMPARE(image[model == 8 ? 67 : 99] & 0x02, 0x02);
         QVERIFY(shell.dialogs.calls().empty());
+    }
+
+    void mouseOverAChannelBoxGivesItTheFocus() {
+        Shell shell(40);
+        WizardWindow w(*shell.window);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        GoTo(w, 4);
+        auto move = [](QWidget* target) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(3, 3), target->mapToGlobal(QPointF(3, 3)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        };
+        auto* box = Find<QCheckBox>(&w, Arr("chkUnused", 4));
+        move(box);
+        QVERIFY(box->hasFocus());
+        // A disabled box (channel 20 is not in the cabinet) takes no focus.
+        auto* absent = Find<QCheckBox>(&w, Arr("chkUnused", 19));
+        move(absent);
+        QVERIFY(!absent->hasFocus());
     }
 
     void savedDefaultsKeepTheDontWalkAnswer() {
@@ -509,9 +532,8 @@ class WizardTest : public QObject {
         changed[63] = 0x01;  // the preparation puts the default back
         SetBufferCRC(changed);
         vtr2.state.setKeyBuffer(changed);
-        OnModal(QStringLiteral("frmWizard"), [&](QWidget* modal) {
-            QTest::keyClick(modal, Qt::Key_Escape);
-        });
+        OnModal(QStringLiteral("frmWizard"),
+                [&](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         vtr2.window->action(QStringLiteral("mnuSetupWizard"))->trigger();
         QCOMPARE(vtr2.state.KeyBuffer()[63], 0xFF);
         QVERIFY(CheckBufferCRC(vtr2.state.KeyBuffer()));

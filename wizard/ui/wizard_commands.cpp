@@ -40,8 +40,8 @@ void SetupWizardCommand(MainWindow& main) {
         // gets a check value that fits it, so it can be saved or written as it is.
         KeyImage image = state.KeyBuffer();
         SetBufferCRC(image);
-        const bool changed = !std::equal(image.begin(), image.begin() + kOffsetCrcLow,
-                                         prepared.begin());
+        const bool changed =
+            !std::equal(image.begin(), image.begin() + kOffsetCrcLow, prepared.begin());
         state.setKeyBuffer(image);
         if (changed) {
             state.setBufferModified(true);

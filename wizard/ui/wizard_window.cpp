@@ -90,17 +90,16 @@ WizardWindow::WizardWindow(MainWindow& main)
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("fraSteps"));
     root->addWidget(pages_, 1);
-    step_widgets_ = {buildIntroduction(),
-                     buildDisclaimer(),
-                     buildUnitConfiguration(),
-                     buildFyaPairs(),
-                     buildChannelPage(4, 2040, 2041, QStringLiteral("chkUnused"),
-                                      QStringLiteral("Unused")),
-                     buildChannelPage(5, 2002, 2009, QStringLiteral("chkPed"),
-                                      QStringLiteral("Pedestrian")),
-                     buildChannelPage(6, 2014, 2020, QStringLiteral("chkTurn"),
-                                      QStringLiteral("Two section turn")),
-                     nullptr};
+    step_widgets_ = {
+        buildIntroduction(),
+        buildDisclaimer(),
+        buildUnitConfiguration(),
+        buildFyaPairs(),
+        buildChannelPage(4, 2040, 2041, QStringLiteral("chkUnused"), QStringLiteral("Unused")),
+        buildChannelPage(5, 2002, 2009, QStringLiteral("chkPed"), QStringLiteral("Pedestrian")),
+        buildChannelPage(6, 2014, 2020, QStringLiteral("chkTurn"),
+                         QStringLiteral("Two section turn")),
+        nullptr};
     {
         auto* page = new QWidget(this);
         auto* col = new QVBoxLayout(page);
@@ -149,8 +148,7 @@ WizardWindow::WizardWindow(MainWindow& main)
         case Family::None:
             break;
     }
-    const bool dontWalk =
-        ReadSetting(kSettingsSection, kDontWalkSetting) != QLatin1String("No");
+    const bool dontWalk = ReadSetting(kSettingsSection, kDontWalkSetting) != QLatin1String("No");
     optDontWalk_[dontWalk ? 0 : 1]->setChecked(true);
     optFYA_[0]->setChecked(true);
 
@@ -245,9 +243,9 @@ QWidget* WizardWindow::buildUnitConfiguration() {
             opt->setObjectName(ArrayName(QStringLiteral("optAssembly"), k));
             QStringList shown;
             for (int i = 0; i < 4; ++i) {
-                auto* l = new QLabel(QString::fromLatin1(o.labels[i].data(),
-                                                         static_cast<int>(o.labels[i].size())),
-                                     frame);
+                auto* l = new QLabel(
+                    QString::fromLatin1(o.labels[i].data(), static_cast<int>(o.labels[i].size())),
+                    frame);
                 l->setObjectName(ArrayName(QStringLiteral("lblAssembly"), k * 4 + i));
                 l->setAlignment(Qt::AlignCenter);
                 l->setMinimumWidth(70);
@@ -411,9 +409,10 @@ QWidget* WizardWindow::buildFyaPairs() {
         // The pairs' lists, filled once when the wizard loads.
         for (int n = 0; n <= 32; ++n) {
             const QString ch =
-                n == 0 ? QStringLiteral("None")
-                       : QStringLiteral("CH ") +
-                             QString::fromStdString(ChannelLabel(n, o.PhasePedLabels, o.TargetModel));
+                n == 0
+                    ? QStringLiteral("None")
+                    : QStringLiteral("CH ") +
+                          QString::fromStdString(ChannelLabel(n, o.PhasePedLabels, o.TargetModel));
             if (n > 0) e.olp->addItem(ch);
             e.protectedChannel->addItem(ch);
             e.opposing->addItem(ch);
