@@ -77,7 +77,8 @@ ChannelSet Enabled(WizardWindow& w, const char* array) {
 
 // Calls act on the next modal window of that object name once it shows.
 void OnModal(const QString& name, std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
+    // Owned by the application, so a dialog that never shows leaves nothing behind.
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
         QWidget* modal = QApplication::activeModalWidget();
