@@ -20,6 +20,7 @@
 #include "link/ui/key_link.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
+#include "wizard/ui/wizard_commands.h"
 
 namespace corvane {
 
@@ -109,6 +110,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->prepare();
     InstallReportCommands(*window);
     InstallParameterForms(*window);
+    InstallWizard(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 

@@ -11,6 +11,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
+#include "keyimage/defaults.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,6 +68,22 @@ void NewCommand(MainWindow& window) {
     window.refreshAllForms();
     state.setBufferModified(false);
     state.setParameterCheckDone(false);
+}
+
+bool NewBuffer(MainWindow& window, bool wizard) {
+    for (QWidget* child : window.childWindows()) {
+        if (child->objectName() != QLatin1String("frmKeyDump")) return false;
+    }
+    AppState& state = window.state();
+    KeyImage image = state.KeyBuffer();
+    NewBuffer(image, state.DefaultBuffer(), state.options.TargetModel, wizard);
+    // The hex view follows the image by itself.
+    state.setKeyBuffer(image);
+    state.setBufferModified(false);
+    state.setParameterCheckDone(false);
+    state.setKeyFileName(kUnsavedFileName);
+    window.setCaptionForName(kUnsavedFileName);
+    return true;
 }
 
 namespace {

@@ -11,6 +11,10 @@ class MainWindow;
 
 // File > New: after the questions about unsaved edits, the image becomes the default image.
 void NewCommand(MainWindow& window);
+// The preparation of a new buffer without questions; the setup wizard's (wizard true) resets
+// only what the wizard starts from. Does nothing and returns false while a window other than
+// the hex view is open; the hex view shows the result.
+bool NewBuffer(MainWindow& window, bool wizard);
 // File > Open: reads a key file into the image after its check value was verified.
 void OpenKeyFileCommand(MainWindow& window);
 // File > Save Key File: writes to the image's file, or asks for one when it has none.
