@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <source_location>
 
 #include "keyimage/key_image.h"
 
@@ -38,11 +37,10 @@ class Input {
 inline const char* gContext = "";
 
 // Stops the run the way a sanitizer would, so that a broken property is a finding.
-inline void Require(bool condition,
-                    const std::source_location where = std::source_location::current()) {
+inline void Require(bool condition, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
     if (condition) return;
-    std::fprintf(stderr, "property broken at %s:%u (%s)\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), gContext);
+    std::fprintf(stderr, "property broken at %s:%d (%s)\n", file, line, gContext);
     __builtin_trap();
 }
 
