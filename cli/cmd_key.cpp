@@ -13,6 +13,7 @@
 #include "cli/cli_command.h"
 #include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
+#include "link/event_wait.h"
 #include "link/key_operations.h"
 #include "link/packets.h"
 #include "link/ports.h"
@@ -38,6 +39,8 @@ const std::vector<OptionSpec> kDeviceOptions = {
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
     {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)"},
 };
+
+constexpr const char* kToolNotFound = "Cannot find the Data Key Programmer.";
 
 constexpr long long kMinPort = 1;
 constexpr long long kMaxPort = 32767;
@@ -81,8 +84,13 @@ class KeySession {
     KeySession() : app_(argc_, argv_) {}
 
     // Opens the device the options name. Prints why on failure and returns the result code.
-    // The options have been checked by DeviceOptionsValid.
-    std::int32_t open(CliContext& context) {
+    // The options have been checked by DeviceOptionsValid. A transfer that starts with its
+    // own presence poll opens the tool without the status probe (SkipProbe): the poll tells
+    // just as well whether the tool answers, one exchange sooner; afterwards
+    // toolNeverAnswered() tells the command so.
+    enum class Probe { Status, SkipProbe };
+    std::int32_t open(CliContext& context, Probe probe = Probe::Status) {
+        probe_ = probe;
         const ParsedArgs& args = context.args();
         std::optional<int> number;
         if (const auto text = args.value("--port")) {
@@ -95,6 +103,14 @@ class KeySession {
 
     KeyDevice& device() { return *device_; }
     ToolProtocol* tool() { return tool_; }
+
+    // After a transfer on a tool opened without the probe: whether its presence poll, the first
+    // exchange, found no tool (no acceptable answer, or the port failed during it). Such a
+    // command fails the way a failed probe makes it fail.
+    bool toolNeverAnswered(std::int32_t result) const {
+        if (tool_ == nullptr || probe_ != Probe::SkipProbe || blocksMoved_) return false;
+        return result == kResultNoCommunications || !tool_->isPortOpen();
+    }
 
   private:
     std::int32_t openReader(CliContext& context, std::optional<int> number,
@@ -162,7 +178,17 @@ class KeySession {
                     "check and reconnect the unit.");
             });
         }
-        const std::int32_t result = tool->open({number.value_or(0), path});
+        std::int32_t result = kResultOk;
+        if (probe_ == Probe::Status) {
+            result = tool->open({number.value_or(0), path});
+        } else if (!tool->openPort(QString::fromStdString(path))) {
+            result = kResultNoCommunications;
+        } else {
+            events::DelayMs(timing.portOpenDelayMs);
+            tool->setProgrammerConnected(true);
+            QObject::connect(tool.get(), &ToolProtocol::blockTransferred,
+                             [this] { blocksMoved_ = true; });
+        }
         if (result != kResultOk) {
             if (tool->portOpenFailed()) {
                 context.error(number && *number == usbPortNumber
@@ -170,7 +196,7 @@ class KeySession {
                                   : "Please select a valid COM port and try again.");
                 context.error(path + ": " + tool->portErrorText().toStdString());
             } else {
-                context.error("Cannot find the Data Key Programmer.");
+                context.error(kToolNotFound);
             }
         }
         tool_ = tool.get();
@@ -185,7 +211,10 @@ class KeySession {
     ReaderLibrary library_;
     std::unique_ptr<KeyDevice> device_;
     ToolProtocol* tool_ = nullptr;
+    Probe probe_ = Probe::Status;
+    bool blocksMoved_ = false;
 };
+
 
 void PrintLine(CliContext& context, std::string_view line) {
     context.print(std::string(line) + "\r\n");
@@ -233,10 +262,16 @@ int RunRead(CliContext& context) {
         if (!target) return kExitUsage;
     }
     KeySession session;
-    std::int32_t result = session.open(context);
+    std::int32_t result = session.open(context, KeySession::Probe::SkipProbe);
     KeyImage image{};
     KeyReadOutcome outcome{result, false};
-    if (result == kResultOk) outcome = ReadKeyInto(session.device(), image);
+    if (result == kResultOk) {
+        outcome = ReadKeyInto(session.device(), image);
+        if (session.toolNeverAnswered(outcome.result)) {
+            context.error(kToolNotFound);
+            outcome = {kResultNoCommunications, false};
+        }
+    }
     if (!outcome.ok()) {
         // Nothing is written: a file from a failed read would pass for a key.
         context.error(outcome.message());
@@ -300,14 +335,18 @@ int RunWrite(CliContext& context) {
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
 
     KeySession session;
-    const std::int32_t opened = session.open(context);
+    const std::int32_t opened = session.open(context, KeySession::Probe::SkipProbe);
     if (opened != kResultOk) {
         context.error(WriteErrorText(opened));
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
-    const KeyWriteOutcome written =
+    KeyWriteOutcome written =
         WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    if (session.toolNeverAnswered(written.result)) {
+        context.error(kToolNotFound);
+        written.result = kResultNoCommunications;
+    }
     if (!written.ok()) {
         context.error(written.message());
         return kKeyTransferFailed;
