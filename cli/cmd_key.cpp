@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <ctime>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -166,18 +167,23 @@ class KeySession {
             number = usb.portNumber;
             path = usb.systemLocation.toStdString();
             usbToolPort = true;
-        } else {
-            const UsbPortLookup usb = GetUsbPort();
-            usbToolPort = usb.found && usb.systemLocation.toStdString() == path;
         }
-        if (usbToolPort) {
-            // The window program asks to reconnect here; a script only learns why it failed.
-            QObject::connect(tool.get(), &ToolProtocol::deviceLost, [&context] {
-                context.error(
-                    "The USB cable is not connected to the Corvane Programming Tool. Please "
-                    "check and reconnect the unit.");
-            });
-        }
+        // A device named by its path: whether it is the USB tool's own port only matters once
+        // the device is lost, so the list of ports (slow to read) is read beside the transfer
+        // rather than before it.
+        std::shared_future<UsbPortLookup> lookup;
+        if (!device.empty()) lookup = std::async(std::launch::async, [] { return GetUsbPort(); });
+        // The window program asks to reconnect here; a script only learns why it failed.
+        QObject::connect(tool.get(), &ToolProtocol::deviceLost,
+                         [&context, usbToolPort, lookup, path] {
+                             const bool named =
+                                 lookup.valid() && lookup.get().found &&
+                                 lookup.get().systemLocation.toStdString() == path;
+                             if (!usbToolPort && !named) return;
+                             context.error(
+                                 "The USB cable is not connected to the Corvane Programming "
+                                 "Tool. Please check and reconnect the unit.");
+                         });
         std::int32_t result = kResultOk;
         if (probe_ == Probe::Status) {
             result = tool->open({number.value_or(0), path});
