@@ -1,6 +1,7 @@
 // The reader library's receiving side: bytes arrive in pieces of any size, frames are found
 // among noise and checked as a transfer checks them. Input: piece sizes are taken from the
 // input itself (one byte before each piece), the rest is what the reader sends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t command = dkwire::kHello + input.byte() % 4;
     std::vector<std::uint8_t> buffer;
     while (input.restSize() > 0) {
-        const std::size_t piece = std::min<std::size_t>(1 + input.byte(), input.restSize());
+        const std::size_t wanted = 1 + std::size_t{input.byte()};
+        const std::size_t piece = std::min(wanted, input.restSize());
+        if (piece == 0) break;
         buffer.insert(buffer.end(), input.rest(), input.rest() + piece);
         for (std::size_t i = 0; i < piece; ++i) input.byte();
         while (true) {
