@@ -41,7 +41,7 @@ int gOver = 0;
 void Line(const std::string& what, double value, const char* unit, double limit) {
     const bool within = value <= limit;
     if (!within) ++gOver;
-    std::printf("%-64s %9.1f %-3s limit %6.0f %-3s %s\n", what.c_str(), value, unit, limit, unit,
+    std::printf("%-72s %9.1f %-3s limit %6.0f %-3s %s\n", what.c_str(), value, unit, limit, unit,
                 within ? "within" : "OVER");
     std::fflush(stdout);
 }
@@ -197,8 +197,8 @@ void WriteStall() {
 }
 
 // Launches this program again to run the start-up; it reports when its main window is shown.
-void Startup(const char* self) {
-    constexpr int kSplashMs = 1000;  // each of the splash window's two waits
+// Best of three launches, in milliseconds from launch.
+double LaunchToShown(const char* self, int splashMs) {
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
         QTemporaryDir config;
@@ -211,17 +211,30 @@ void Startup(const char* self) {
         const qint64 launched = static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
         child.start(QString::fromLocal8Bit(self),
                     {QStringLiteral("--startup-child"), QString::number(launched),
-                     QString::number(kSplashMs)});
+                     QString::number(splashMs)});
         child.waitForFinished(60000);
         const double ms = child.readAllStandardOutput().trimmed().toDouble();
-        if (ms <= 0) {
-            std::printf("start-up: the child reported nothing\n");
-            ++gOver;
-            return;
-        }
-        best = std::min(best, ms - 2 * kSplashMs);
+        if (ms <= 0) return -1;
+        best = std::min(best, ms);
     }
-    Line("start-up to the main window shown, beyond the splash waits", best, "ms",
+    return best;
+}
+
+// The splash window's two waits hide part of the start-up's work (the main window is prepared
+// during the first). Both figures: the time beyond the two waits as they are, and the whole
+// start-up's work with the waits made 0.
+void Startup(const char* self) {
+    constexpr int kSplashMs = 1000;  // each of the splash window's two waits
+    const double withWaits = LaunchToShown(self, kSplashMs);
+    const double withoutWaits = LaunchToShown(self, 0);
+    if (withWaits < 0 || withoutWaits < 0) {
+        std::printf("start-up: the child reported nothing\n");
+        ++gOver;
+        return;
+    }
+    Line("start-up to the main window shown, beyond the 2 x 1000 ms splash waits",
+         withWaits - 2 * kSplashMs, "ms", kStartupLimitMs);
+    Line("start-up to the main window shown, splash waits made 0", withoutWaits, "ms",
          kStartupLimitMs);
 }
 
