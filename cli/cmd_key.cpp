@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <ctime>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/cli_command.h"
 #include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
+#include "link/event_wait.h"
 #include "link/key_operations.h"
 #include "link/packets.h"
 #include "link/ports.h"
@@ -39,6 +41,8 @@ const std::vector<OptionSpec> kDeviceOptions = {
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
     {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0, 60000},
 };
+
+constexpr const char* kToolNotFound = "Cannot find the Data Key Programmer.";
 
 constexpr long long kMinPort = 1;
 constexpr long long kMaxPort = 32767;
@@ -82,8 +86,13 @@ class KeySession {
     KeySession() : app_(argc_, argv_) {}
 
     // Opens the device the options name. Prints why on failure and returns the result code.
-    // The options have been checked by DeviceOptionsValid.
-    std::int32_t open(CliContext& context) {
+    // The options have been checked by DeviceOptionsValid. A transfer that starts with its
+    // own presence poll opens the tool without the status probe (SkipProbe): the poll tells
+    // just as well whether the tool answers, one exchange sooner; afterwards
+    // toolNeverAnswered() tells the command so.
+    enum class Probe { Status, SkipProbe };
+    std::int32_t open(CliContext& context, Probe probe = Probe::Status) {
+        probe_ = probe;
         const ParsedArgs& args = context.args();
         std::optional<int> number;
         if (const auto text = args.value("--port")) {
@@ -96,6 +105,14 @@ class KeySession {
 
     KeyDevice& device() { return *device_; }
     ToolProtocol* tool() { return tool_; }
+
+    // After a transfer on a tool opened without the probe: whether its presence poll, the first
+    // exchange, found no tool (no acceptable answer, or the port failed during it). Such a
+    // command fails the way a failed probe makes it fail.
+    bool toolNeverAnswered(std::int32_t result) const {
+        if (tool_ == nullptr || probe_ != Probe::SkipProbe || blocksMoved_) return false;
+        return result == kResultNoCommunications || !tool_->isPortOpen();
+    }
 
   private:
     std::int32_t openReader(CliContext& context, std::optional<int> number,
@@ -151,19 +168,34 @@ class KeySession {
             number = usb.portNumber;
             path = usb.systemLocation.toStdString();
             usbToolPort = true;
+        }
+        // A device named by its path: whether it is the USB tool's own port only matters once
+        // the device is lost, so the list of ports (slow to read) is read beside the transfer
+        // rather than before it.
+        std::shared_future<UsbPortLookup> lookup;
+        if (!device.empty()) lookup = std::async(std::launch::async, [] { return GetUsbPort(); });
+        // The window program asks to reconnect here; a script only learns why it failed.
+        QObject::connect(tool.get(), &ToolProtocol::deviceLost,
+                         [&context, usbToolPort, lookup, path] {
+                             const bool named =
+                                 lookup.valid() && lookup.get().found &&
+                                 lookup.get().systemLocation.toStdString() == path;
+                             if (!usbToolPort && !named) return;
+                             context.error(
+                                 "The USB cable is not connected to the Corvane Programming "
+                                 "Tool. Please check and reconnect the unit.");
+                         });
+        std::int32_t result = kResultOk;
+        if (probe_ == Probe::Status) {
+            result = tool->open({number.value_or(0), path});
+        } else if (!tool->openPort(QString::fromStdString(path))) {
+            result = kResultNoCommunications;
         } else {
-            const UsbPortLookup usb = GetUsbPort();
-            usbToolPort = usb.found && usb.systemLocation.toStdString() == path;
+            events::DelayMs(timing.portOpenDelayMs);
+            tool->setProgrammerConnected(true);
+            QObject::connect(tool.get(), &ToolProtocol::blockTransferred,
+                             [this] { blocksMoved_ = true; });
         }
-        if (usbToolPort) {
-            // The window program asks to reconnect here; a script only learns why it failed.
-            QObject::connect(tool.get(), &ToolProtocol::deviceLost, [&context] {
-                context.error(
-                    "The USB cable is not connected to the Corvane Programming Tool. Please "
-                    "check and reconnect the unit.");
-            });
-        }
-        const std::int32_t result = tool->open({number.value_or(0), path});
         if (result != kResultOk) {
             if (tool->portOpenFailed()) {
                 context.error(number && *number == usbPortNumber
@@ -171,7 +203,7 @@ class KeySession {
                                   : "Please select a valid COM port and try again.");
                 context.error(path + ": " + tool->portErrorText().toStdString());
             } else {
-                context.error("Cannot find the Data Key Programmer.");
+                context.error(kToolNotFound);
             }
         }
         tool_ = tool.get();
@@ -186,7 +218,10 @@ class KeySession {
     ReaderLibrary library_;
     std::unique_ptr<KeyDevice> device_;
     ToolProtocol* tool_ = nullptr;
+    Probe probe_ = Probe::Status;
+    bool blocksMoved_ = false;
 };
+
 
 void PrintLine(CliContext& context, std::string_view line) {
     context.print(std::string(line) + "\r\n");
@@ -234,10 +269,16 @@ int RunRead(CliContext& context) {
         if (!target) return kExitUsage;
     }
     KeySession session;
-    std::int32_t result = session.open(context);
+    std::int32_t result = session.open(context, KeySession::Probe::SkipProbe);
     KeyImage image{};
     KeyReadOutcome outcome{result, false};
-    if (result == kResultOk) outcome = ReadKeyInto(session.device(), image);
+    if (result == kResultOk) {
+        outcome = ReadKeyInto(session.device(), image);
+        if (session.toolNeverAnswered(outcome.result)) {
+            context.error(kToolNotFound);
+            outcome = {kResultNoCommunications, false};
+        }
+    }
     if (!outcome.ok()) {
         // Nothing is written: a file from a failed read would pass for a key.
         context.error(outcome.message());
@@ -301,14 +342,18 @@ int RunWrite(CliContext& context) {
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
 
     KeySession session;
-    const std::int32_t opened = session.open(context);
+    const std::int32_t opened = session.open(context, KeySession::Probe::SkipProbe);
     if (opened != kResultOk) {
         context.error(WriteErrorText(opened));
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
-    const KeyWriteOutcome written =
+    KeyWriteOutcome written =
         WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    if (session.toolNeverAnswered(written.result)) {
+        context.error(kToolNotFound);
+        written.result = kResultNoCommunications;
+    }
     if (!written.ok()) {
         context.error(written.message());
         return kKeyTransferFailed;

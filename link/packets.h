@@ -66,6 +66,10 @@ ToolStatus ParseStatusResponse(const Bytes& response);
 // skipping the block would leave the key or the image silently wrong.
 std::int32_t ReadResponseResult(std::uint8_t responseCode);
 std::int32_t WriteResponseResult(std::uint8_t responseCode);
+// An accepted read-block response for `block`: its result, and when that is 0 the block's 32
+// bytes copied to their place in the image. A response of the wrong length or a block outside
+// the image changes nothing and gives "Command Response Invalid".
+std::int32_t TakeReadBlockResponse(const Bytes& response, int block, KeyImage& image);
 
 // Responses as the tool builds them (used by the device simulator and the tests).
 Bytes StatusResponse(std::uint8_t firmwareVersion, std::uint8_t firmwareRevision,

@@ -199,10 +199,8 @@ std::int32_t ToolProtocol::Read_Key(KeyImage& image) {
         // The device vanished between blocks: nobody is answering any more.
         if (!port_->isOpen()) return kResultNoCommunications;
         if (response.empty()) return kResultResponseInvalid;
-        const std::int32_t result = ReadResponseResult(response[1]);
+        const std::int32_t result = TakeReadBlockResponse(response, block, image);
         if (result != kResultOk) return result;
-        std::copy(response.begin() + 4, response.begin() + 4 + kBlockSize,
-                  image.begin() + static_cast<std::ptrdiff_t>(block * kBlockSize));
         emit blockTransferred(block + 1, kBlockCount);
     }
     return kResultOk;

@@ -10,6 +10,7 @@ CORVANE_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth
   libcli11-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev
 )
 
 ensure_packages() {

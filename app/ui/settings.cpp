@@ -32,7 +32,11 @@ bool HasSetting(const QString& section, const QString& name) {
 }
 
 std::optional<int> ReadNumberSetting(const QString& section, const QString& name) {
-    const QString text = ReadSetting(section, name).trimmed();
+    return NumberSettingValue(ReadSetting(section, name));
+}
+
+std::optional<int> NumberSettingValue(const QString& stored) {
+    const QString text = stored.trimmed();
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok || value < std::numeric_limits<std::int16_t>::min() ||

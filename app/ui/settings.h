@@ -20,5 +20,7 @@ bool HasSetting(const QString& section, const QString& name);
 // A value holding a 16-bit decimal number; anything else (absent, empty, letters, out of
 // range) counts as absent.
 std::optional<int> ReadNumberSetting(const QString& section, const QString& name);
+// The number a stored value holds under the rule above.
+std::optional<int> NumberSettingValue(const QString& stored);
 
 }  // namespace corvane

@@ -102,31 +102,12 @@ Receive ReceiveFrame(int fd, std::vector<uint8_t>& frame) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kTransferDeadlineMs);
     frame.clear();
-    std::size_t start = 0;  // where the candidate frame begins in `frame`
     while (true) {
-        // Drop what cannot begin a frame: bytes before a sync byte, and a sync byte whose
-        // header claims a length no reader sends.
-        while (start < frame.size()) {
-            if (frame[start] != dkwire::kSync) {
-                ++start;
-                continue;
-            }
-            const std::size_t length = dkwire::FrameLength(frame.data() + start,
-                                                           frame.size() - start,
-                                                           dkwire::kResponseHeader);
-            if (length > kMaxResponseFrame) {
-                ++start;
-                continue;
-            }
-            if (length != 0 && frame.size() - start >= length) {
-                frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(start));
-                frame.resize(length);
-                return Receive::Frame;
-            }
-            break;
+        const std::size_t length = dkwire::FindResponseFrame(frame, kMaxResponseFrame);
+        if (length != 0) {
+            frame.resize(length);
+            return Receive::Frame;
         }
-        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(start));
-        start = 0;
         const int wait = MsLeft(deadline, kIdleTimeoutMs);
         if (wait == 0) return Receive::Timeout;
         pollfd p{fd, POLLIN, 0};

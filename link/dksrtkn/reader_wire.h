@@ -84,4 +84,28 @@ inline std::size_t FrameLength(const std::uint8_t* data, std::size_t count, std:
     return header + length + kCrcBytes;
 }
 
+// Looks for a response frame at the front of `input`, dropping what cannot begin one: bytes
+// before a sync byte, and a sync byte whose header claims more than maxFrame bytes. Returns
+// the length of the whole frame now at the front, or 0 while more bytes are needed.
+inline std::size_t FindResponseFrame(std::vector<std::uint8_t>& input, std::size_t maxFrame) {
+    std::size_t start = 0;
+    std::size_t found = 0;
+    while (start < input.size()) {
+        if (input[start] != kSync) {
+            ++start;
+            continue;
+        }
+        const std::size_t length =
+            FrameLength(input.data() + start, input.size() - start, kResponseHeader);
+        if (length > maxFrame) {
+            ++start;
+            continue;
+        }
+        if (length != 0 && input.size() - start >= length) found = length;
+        break;
+    }
+    input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(start));
+    return found;
+}
+
 }  // namespace dkwire

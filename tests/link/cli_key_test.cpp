@@ -195,6 +195,36 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "corvane-cli: No Communications with Programmer\n");
 
+    // A tool that never answers: read and write fail at their first exchange exactly as a
+    // failed probe of the tool makes them fail.
+    SimProcess mute;
+    ASSERT_TRUE(mute.start({"--silent", "status:1", "--silent", "status:2"}));
+    run = RunCli({"read", "-o", config.filePath("mute.key").toStdString(), "--device",
+                  mute.path(), "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "corvane-cli: Cannot find the Data Key Programmer.\n"
+              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+    EXPECT_FALSE(QFileInfo::exists(config.filePath("mute.key")));
+    SimProcess muteWrite;
+    ASSERT_TRUE(muteWrite.start({"--silent", "status:1", "--silent", "status:2"}));
+    run = RunCli({"write", image, "--target", "vtr3316", "--force", "--device", muteWrite.path(),
+                  "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("corvane-cli: Cannot find the Data Key Programmer.\n"
+                           "corvane-cli: Data Key Write Error: No Communications with Programmer\n"),
+              std::string::npos)
+        << run.err;
+    // Vanishing during the read's presence poll, too.
+    SimProcess lostAtStart;
+    ASSERT_TRUE(lostAtStart.start({"--unplug-at", "status:1"}));
+    run = RunCli({"read", "-o", config.filePath("lost.key").toStdString(), "--device",
+                  lostAtStart.path(), "--open-delay", "0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "corvane-cli: Cannot find the Data Key Programmer.\n"
+              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+
     // A port that does not open: why, once, and no read error (nothing was read).
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
     EXPECT_EQ(run.status, 1);
