@@ -1,0 +1,54 @@
+// The key text format as import takes it in, and the round trip through it.
+//
+// First byte: the family (Vtr, Vtr2, Rpn) and the mode.
+// - Text mode: the rest is a JSON text. Import either refuses it with at least one reason or
+//   gives a model, never both; a model it gives exports to a text that imports to the same
+//   image.
+// - Image mode: the rest is a key image. Its normal form (what the forms would write back)
+//   exports and imports to exactly the same 512 bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/targets.h"
+#include "fuzz/fuzz_input.h"
+#include "keyimage/key_image.h"
+#include "params/key_json.h"
+#include "params/key_model.h"
+
+using namespace corvane;
+
+namespace {
+
+constexpr Family kFamilies[] = {Family::Vtr, Family::Vtr2, Family::Rpn};
+
+void RequireRoundTrip(const KeyModel& model, Family family) {
+    const KeyImage image = EncodeKeyModel(model);
+    fuzz::Require(CheckBufferCRC(image));
+    const KeyJsonRead again = KeyModelFromJson(KeyModelToJson(model), family);
+    fuzz::Require(again.model.has_value() && again.errors.empty());
+    fuzz::Require(EncodeKeyModel(*again.model) == image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input input(data, size);
+    const std::uint8_t choice = input.byte();
+    const Family family = kFamilies[(choice & 0x7F) % 3];
+    if ((choice & 0x80) == 0) {
+        fuzz::gContext = "text";
+        const std::string_view text(reinterpret_cast<const char*>(input.rest()), input.restSize());
+        const KeyJsonRead read = KeyModelFromJson(text, family);
+        fuzz::Require(read.model.has_value() != !read.errors.empty());
+        if (read.model) RequireRoundTrip(*read.model, family);
+    } else {
+        fuzz::gContext = "image";
+        const KeyImage normal = NormalisedImage(input.image(), family);
+        const KeyJsonRead read =
+            KeyModelFromJson(KeyModelToJson(DecodeKeyModel(normal, family)), family);
+        fuzz::Require(read.model.has_value() && read.errors.empty());
+        fuzz::Require(EncodeKeyModel(*read.model) == normal);
+    }
+    return 0;
+}
