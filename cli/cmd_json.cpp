@@ -1,4 +1,5 @@
 // Keys as data: export to JSON, import from JSON, and the differences between two keys.
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -36,6 +37,19 @@ std::string OffsetList(const std::vector<std::size_t>& offsets) {
     std::string text;
     for (const std::size_t o : offsets) text += (text.empty() ? "" : ", ") + std::to_string(o);
     return text;
+}
+
+// The JSON text of an import: a regular file, or standard input for "-", so that an export
+// can be edited in a pipe on its way back. Either is read to one byte past the limit.
+FileRead ReadJsonText(const std::string& path) {
+    if (path != "-") return ReadRegularFile(path, kMaxJsonBytes + 1);
+    FileRead read;
+    read.bytes.resize(kMaxJsonBytes + 1);
+    std::cin.read(reinterpret_cast<char*>(read.bytes.data()),
+                  static_cast<std::streamsize>(read.bytes.size()));
+    read.bytes.resize(static_cast<std::size_t>(std::cin.gcount()));
+    if (std::cin.bad()) read.error = "standard input: read error";
+    return read;
 }
 
 int WriteOrPrint(CliContext& context, const std::string& text) {
@@ -92,7 +106,7 @@ int RunImport(CliContext& context) {
         return kExitUsage;
     }
     const std::string& path = context.args().positional[0];
-    const FileRead file = ReadRegularFile(path, kMaxJsonBytes + 1);
+    const FileRead file = ReadJsonText(path);
     if (!file.error.empty()) {
         context.error("Can't open file: " + file.error);
         return kImportUnreadable;
@@ -153,9 +167,9 @@ const bool kRegistered =
     RegisterCliCommand(
         {"import",
          "JSON --target VALUE -o FILE",
-         "Makes a key file from a JSON key with a fresh check value; a refused JSON writes "
-         "nothing. Exit 0 done, 1 output not written, 2 JSON refused (each problem named by "
-         "its field), 3 unreadable file.",
+         "Makes a key file from a JSON key (- reads standard input) with a fresh check value; "
+         "a refused JSON writes nothing. Exit 0 done, 1 output not written, 2 JSON refused "
+         "(each problem named by its field), 3 unreadable file.",
          {{"--target", "VALUE", "target model; the JSON must be of its family"},
           {"-o", "FILE", "where the 512 bytes go"}},
          1,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,10 +13,15 @@
 namespace corvane::test {
 
 CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+    // A program that stops reading its input early must not take the test down with it: the
+    // write below then fails with EPIPE instead.
+    static const bool kPipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)kPipeSignalIgnored;
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     const pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // the program gets the usual disposition
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);

@@ -62,6 +62,29 @@ TEST(JsonCli, ExportThenImportGivesTheSameBytes) {
     }
 }
 
+TEST(JsonCli, ImportReadsStandardInputForADash) {
+    TempDir dir;
+    const std::string key = dir.file("a.key");
+    ASSERT_EQ(RunCli({"new", "--target", "vtr-3316", "-o", key}).status, 0);
+    const std::string json = RunCli({"export", key, "--target", "vtr-3316"}).out;
+    const CliRun piped =
+        RunCli({"import", "-", "--target", "vtr-3316", "-o", dir.file("b.key")}, json);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ReadFile(dir.file("b.key")), ReadFile(key));
+
+    // Problems in piped text are named like those of a file; a flood is cut off unread.
+    const CliRun refused =
+        RunCli({"import", "-", "--target", "vtr-3316", "-o", dir.file("c.key")}, "{}");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("-: schema: missing;"), std::string::npos) << refused.err;
+    const CliRun flood = RunCli({"import", "-", "--target", "vtr-3316", "-o", dir.file("c.key")},
+                                std::string((1 << 20) + 100, ' '));
+    EXPECT_EQ(flood.status, 3);
+    EXPECT_NE(flood.err.find("larger than a key's JSON text can be"), std::string::npos)
+        << flood.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c.key")));
+}
+
 TEST(JsonCli, RefusedImportNamesTheFieldAndWritesNothing) {
     TempDir dir;
     const std::string key = dir.file("a.key");
