@@ -79,7 +79,8 @@ void KeyLink::RequestKeyOperation(int kind) {
 
 void KeyLink::tmrKeyPresent_Timer() {
     if (!state().ProgrammerConnected) {
-        window_.setStatusPanelText(2, QStringLiteral("Status = Corvane Programming Tool Not Connected"));
+        window_.setStatusPanelText(
+            2, QStringLiteral("Status = Corvane Programming Tool Not Connected"));
         return;
     }
     if (window_.isMenuDropped()) return;
@@ -162,10 +163,9 @@ void KeyLink::DatakeyRead() {
             s.setKeyBuffer(scratch);
             window_.refreshAllForms();
             dialogs().inform(kProduct, QStringLiteral("Data Key Read Completed"));
-            const HeaderCheckResult check =
-                CheckImageHeader(s.KeyBuffer(), s.options.TargetModel, /*fromKey=*/true,
-                                 s.AppBufferValid(),
-                                 {kVersionMajor, kVersionMinor, window_.maker().webAddress});
+            const HeaderCheckResult check = CheckImageHeader(
+                s.KeyBuffer(), s.options.TargetModel, /*fromKey=*/true, s.AppBufferValid(),
+                {kVersionMajor, kVersionMinor, window_.maker().webAddress});
             s.setAppBufferValid(check.appBufferValid);
             for (const UserMessage& m : check.messages) dialogs().show(m);
         }
@@ -188,8 +188,8 @@ void KeyLink::DatakeyWrite() {
         // and the write goes on.
         const std::optional<ParameterCheckResult> check = RunParameterCheck(window_);
         if (check && (check->errors > 0 || check->warnings > 0)) {
-            ShowParameterCheckLog(window_, QString::fromLatin1(check->text.data(),
-                                                               qsizetype(check->text.size())));
+            ShowParameterCheckLog(
+                window_, QString::fromLatin1(check->text.data(), qsizetype(check->text.size())));
             const DialogAnswer answer = dialogs().message(
                 {QStringLiteral("Parameter Check Errors"),
                  QStringLiteral("The Parameter Check indicates potential problems.\r\n"
@@ -248,8 +248,7 @@ void KeyLink::DataKeyCompare() {
     window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Read Completed"));
     // A key whose check value is wrong is still compared; the report shows the check value.
     if (!outcome.checkValueValid) dialogs().inform(kProduct, Text(outcome.message()));
-    ShowKeyDifferences(window_, state().KeyBuffer(), QStringLiteral("Data Key Buffer"), scratch,
-                       QStringLiteral("Data Key"));
+    ShowKeyDifferences(window_, scratch, QStringLiteral("Data Key"));
 }
 
 void KeyLink::runDatakeyCommand(int kind) {

@@ -18,11 +18,16 @@
 
 namespace corvane {
 
-ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& a, const QString& nameA,
-                                 const KeyImage& b, const QString& nameB) {
-    const Family family = FamilyOf(main.state().options.TargetModel);
-    const std::string text =
-        KeyDifferenceReport(a, b, family, nameA.toStdString(), nameB.toStdString());
+ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& other,
+                                 const QString& otherName) {
+    const AppState& state = main.state();
+    const Family family = FamilyOf(state.options.TargetModel);
+    const QString bufferName =
+        state.KeyFileName().isEmpty()
+            ? QStringLiteral("Data Key Buffer")
+            : QStringLiteral("Data Key Buffer (") + state.KeyFileName() + QLatin1Char(')');
+    const std::string text = KeyDifferenceReport(state.KeyBuffer(), other, family,
+                                                 bufferName.toStdString(), otherName.toStdString());
     ReportWindow* report = ShowReportWindow(main, kCompareWindowName);
     if (!report) return nullptr;
     report->setReportText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -68,11 +73,7 @@ void CompareWithKeyFileCommand(MainWindow& main) {
         case KeyFileReadStatus::Ok:
             break;
     }
-    const QString bufferName =
-        main.state().KeyFileName().isEmpty()
-            ? QStringLiteral("Data Key Buffer")
-            : QStringLiteral("Data Key Buffer (") + main.state().KeyFileName() + QLatin1Char(')');
-    ShowKeyDifferences(main, main.state().KeyBuffer(), bufferName, other, path);
+    ShowKeyDifferences(main, other, path);
 }
 
 }  // namespace corvane

@@ -12,10 +12,11 @@ class ReportWindow;
 // The window of the difference report; it prints and saves like the other report windows.
 inline const QString kCompareWindowName = QStringLiteral("frmCompare");
 
-// Shows the differences between two images of the run's family in frmCompare, captioned
-// "Key Differences  (unsaved)"; each use replaces the window's text.
-ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& a, const QString& nameA,
-                                 const KeyImage& b, const QString& nameB);
+// Shows how the image under edit (A) differs from `other` (B) in the run's family, in
+// frmCompare captioned "Key Differences  (unsaved)"; each use replaces the window's text.
+// A is named after the buffer's key file, "Data Key Buffer (<name>)", as in the main
+// window's caption.
+ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& other, const QString& otherName);
 
 // File > Compare with Key File...: asks for a key file and shows how the image under edit
 // (A) differs from it (B). The image under edit is not touched.

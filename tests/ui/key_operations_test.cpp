@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -87,9 +87,9 @@ struct Bench {
         return link->OpenPort(n) == 0;
     }
     bool startSim(const QStringList& simArgs) {
-        return sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath,
-                                     "--verbose"} +
-                         simArgs);
+        return sim.start(
+            QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath, "--verbose"} +
+            simArgs);
     }
     MainWindow& window() { return *shell.window; }
     ScriptedDialogs& dialogs() { return shell.dialogs; }
@@ -150,8 +150,7 @@ class KeyOperationsTest : public QObject {
     void aPortThatDoesNotOpen_data() {
         QTest::addColumn<bool>("usbToolsPort");
         QTest::addColumn<QString>("status");
-        QTest::newRow("another port") << false
-                                      << "Please select a valid COM port and try again.";
+        QTest::newRow("another port") << false << "Please select a valid COM port and try again.";
         QTest::newRow("the tool's own") << true << "USB Corvane Programmer is not plugged in.";
     }
     void aPortThatDoesNotOpen() {
@@ -320,8 +319,8 @@ class KeyOperationsTest : public QObject {
         auto* report = qobject_cast<ReportWindow*>(b.window().findChildWindow(kCompareWindowName));
         QVERIFY(report);
         QCOMPARE(report->windowTitle(), QStringLiteral("Key Differences  (unsaved)"));
-        const QString expected = QString::fromStdString(
-            KeyDifferenceReport(edited, key, Family::Vtr2, "Data Key Buffer", "Data Key"));
+        const QString expected = QString::fromStdString(KeyDifferenceReport(
+            edited, key, Family::Vtr2, "Data Key Buffer (Unsaved)", "Data Key"));
         QCOMPARE(report->reportText(), expected);
 
         // A read that fails (its fourth block, twice) says so and shows nothing new.
