@@ -287,6 +287,8 @@ class WizardTest : public QObject {
         QVERIFY(Find<QRadioButton>(&w, Arr("optFYA", 2))->isChecked());
         QCOMPARE(Find<QCheckBox>(&w, Arr("chkFYA", 0))->text(), QStringLiteral("1-13"));
         QCOMPARE(Find<QCheckBox>(&w, Arr("chkFYA", 3))->text(), QStringLiteral("7-16"));
+        QCOMPARE(Find<QCheckBox>(&w, Arr("chkFYA", 3))->accessibleName(),
+                 QStringLiteral("FYA channel enable 7-16"));
         Find<QCheckBox>(&w, Arr("chkFYA", 0))->setChecked(true);
         Next(w);
         QCOMPARE(w.currentStep(), 4);

@@ -548,8 +548,10 @@ void WizardWindow::updateFyaCaptions() {
     for (int k = 0; k < 4; ++k) {
         if (!chkFYA_[k]) return;
         const std::array<int, 2> ch = RpnFyaPairChannels(option, k);
-        chkFYA_[k]->setText(QStringLiteral("%1-%2").arg(ch[0]).arg(ch[1]));
-        chkFYA_[k]->setAccessibleName(QStringLiteral("FYA channel enable pair %1").arg(k + 1));
+        const QString pair = QStringLiteral("%1-%2").arg(ch[0]).arg(ch[1]);
+        chkFYA_[k]->setText(pair);
+        // A screen reader says which channels the box joins, as the caption shows them.
+        chkFYA_[k]->setAccessibleName(QStringLiteral("FYA channel enable ") + pair);
     }
 }
 
