@@ -22,6 +22,8 @@ SplashWindow::SplashWindow(const QString& targetName, const QString& makerName, 
     tmrSplash_->setObjectName(QStringLiteral("tmrSplash"));
     tmrSplash_->setInterval(intervalMs);
     tmrSplash_->setSingleShot(true);
+    // A coarse timer may end a one-second wait 50 ms early; the splash keeps its full time.
+    tmrSplash_->setTimerType(Qt::PreciseTimer);
 }
 
 void SplashWindow::startTimer() {
