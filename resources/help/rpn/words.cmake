@@ -1,6 +1,6 @@
 # Words the shared help topics need from the 7740 family (see assemble_help.cmake).
 set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "7740 family monitors")
 set(HELP_WORD_FAMILY "7740")
 set(HELP_WORD_MODELS "7740R, 7740R-ALT, 7740RPN(ip) and 7740RPN-ALT")
@@ -15,6 +15,7 @@ by another program, and the forms may show wrong values.</li>
 code 7 for the 7740R models, 8 for the 7740RPN models). Check the target before you rewrite
 the key.</li>]=])
 set(HELP_WORD_MODEL_MESSAGE_NAME " or Datakey Model Version Error")
+set(HELP_WORD_MODEL_WORD " or the other 7740 model")
 set(HELP_WORD_REPORT_SECTIONS [=[<li>the monitor ID number and name at the top;</li>
 <li><b>UNIT DATA</b>: the <a href="#crc">check value</a>, Ethernet parameters, COMM1,
 minimum flash, every monitor option in words, and the flashing yellow arrows with their mode

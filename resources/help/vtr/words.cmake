@@ -1,6 +1,6 @@
 # Words the shared help topics need from the VTR family (see assemble_help.cmake).
 set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "VTR family monitors")
 set(HELP_WORD_FAMILY "VTR")
 set(HELP_WORD_MODELS "VTR-316, VTRip-316, VTR-220, VTR-48VDC, VTR-48H, VTR-12VDC and VTR-24VDC")
@@ -14,6 +14,7 @@ set(HELP_WORD_ID_MESSAGES [=[<li><i>Datakey Format Version Error</i>: the key's 
 version differs from this family's (1). The key was written for another monitor family or
 by another program, and the forms may show wrong values.</li>]=])
 set(HELP_WORD_MODEL_MESSAGE_NAME "")
+set(HELP_WORD_MODEL_WORD "")
 set(HELP_WORD_REPORT_SECTIONS [=[<li><b>UNIT DATA</b>: AMU positions, +12 V supply monitor,
 minimum flash, monitor and user ID, the <a href="#crc">check value</a>, Ethernet
 parameters;</li>

@@ -1,6 +1,6 @@
 # Words the shared help topics need from the VTR-3316 family (see assemble_help.cmake).
 set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "VTR-3316 and VTRip-3316 monitors")
 set(HELP_WORD_FAMILY "VTR-3316")
 set(HELP_WORD_MODELS "VTR-3316 and VTRip-3316")
@@ -19,6 +19,7 @@ the program. FYA pairs #7 and #8 and the special function value may not be corre
 form repeats the warning each time it opens until a good key is read or written. Set them
 again and write the key.</li>]=])
 set(HELP_WORD_MODEL_MESSAGE_NAME "")
+set(HELP_WORD_MODEL_WORD "")
 set(HELP_WORD_REPORT_SECTIONS [=[<li><b>UNIT DATA</b>: the switch-pack channel enables, the
 +12 V and +48 V supply monitors, HDFU #2, minimum flash, monitor and user ID, the
 <a href="#crc">check value</a>, Ethernet parameters (and the special function value when the
