@@ -44,8 +44,8 @@ class HelpAboutTest : public QObject {
         HelpWindow* help = shell.window->helpWindow();
         QVERIFY(help && help->isVisible());
         const QStringList topics = help->contents();
-        for (const char* t : {"Overview", "Parameter categories", "The menus", "Key files",
-                              "The check value", "The hex view"}) {
+        for (const char* t : {"Contents", "Getting started", "Parameter categories",
+                              "The main window", "Key files", "The check value"}) {
             QVERIFY2(topics.contains(QString::fromLatin1(t)), t);
         }
         QCOMPARE(help->findChild<QListWidget*>(QStringLiteral("lstContents"))->count(),
@@ -55,7 +55,7 @@ class HelpAboutTest : public QObject {
         QVERIFY(help->search(QStringLiteral("CRC-16 offsets")).contains("The check value"));
         QVERIFY(help->search(QStringLiteral("zebra")).isEmpty());
         help->showSection(static_cast<int>(topics.indexOf(QStringLiteral("Key files"))));
-        QCOMPARE(help->currentAnchor(), QStringLiteral("keyfiles"));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("key-files"));
     }
 
     void missingHelpFileIsReported() {
