@@ -1,6 +1,7 @@
 #include "link/ui/practice_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <sys/prctl.h>
 
@@ -123,6 +125,7 @@ void PracticeProgrammer::mnuPortPractice_Click() {
     window_ = new PracticeWindow(*this);
     connect(this, &PracticeProgrammer::changed, window_, &PracticeWindow::refresh);
     window_->placeBeside(&link_.window());
+    window_->followModalWindow();
     window_->show();
 }
 
@@ -287,7 +290,13 @@ bool PracticeProgrammer::plugIn() {
     // the same key, with the key in or out as it was.
     endSimulator();
     bool plugged = startSimulator();
-    if (plugged) plugged = openPracticePort();
+    if (plugged && QApplication::activeModalWidget()) {
+        // The program is asking about the lost tool: its Retry opens the port again, which
+        // now leads to the fresh terminal, as with a real tool plugged back in before Retry.
+        link_.setPracticePort(port_, terminal_);
+    } else if (plugged) {
+        plugged = openPracticePort();
+    }
     busy_ = false;
     emit changed();
     return plugged;
@@ -337,10 +346,15 @@ void PracticeProgrammer::onFinished() {
 PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     // No parent: the main window's modal windows (production mode) must not block this one,
     // since keys go in and out here. As a tool window it still stays over the main window.
-    : QWidget(nullptr, Qt::Tool), programmer_(programmer) {
+    : QWidget(nullptr,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      programmer_(programmer) {
     setObjectName(QStringLiteral("frmPractice"));
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Shown again over each modal window: the modal window keeps the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &PracticeWindow::followModalWindow);
 
     lblKey_ = new QLabel(this);
     lblKey_->setObjectName(QStringLiteral("lblKey"));
@@ -435,6 +449,25 @@ void PracticeWindow::refresh() {
     }
     lblFault_->setText(
         QStringLiteral("Next read or write answer: %1").arg(FaultText(programmer_.armedFault())));
+}
+
+void PracticeWindow::followModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* over = modal ? modal->window() : &programmer_.link().window();
+    if (over == this) return;
+    over->winId();
+    winId();
+    QWindow* handle = windowHandle();
+    QWindow* target = over->windowHandle();
+    if (!handle || !target || handle->transientParent() == target) return;
+    handle->setTransientParent(target);
+    // The window system learns of a new owner only when the window is shown again.
+    if (isVisible()) {
+        const QPoint at = pos();
+        hide();
+        show();
+        move(at);
+    }
 }
 
 void PracticeWindow::placeBeside(const QWidget* mainWindow) {

@@ -105,6 +105,10 @@ class PracticeWindow : public QWidget {
     // Puts itself at the right of the main window's frame.
     void placeBeside(const QWidget* mainWindow);
     void refresh();
+    // Keys go in and out here while the program waits in a modal window (production mode, the
+    // lost-tool question): the window rides on the topmost modal window, or else on the main
+    // window, so it is neither blocked by it nor hidden under it.
+    void followModalWindow();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
