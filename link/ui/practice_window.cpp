@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -173,8 +175,10 @@ bool PracticeProgrammer::startSimulator() {
     QStringList arguments{QStringLiteral("--key"), KeyPath()};
     if (!keyInserted_) arguments << QStringLiteral("--no-key");
     process_->setArguments(arguments);
+#ifdef __linux__
     // Should this program die without stopping it, the simulator goes too.
     process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     connect(process_, &QProcess::readyReadStandardOutput, this, &PracticeProgrammer::onOutput);
     connect(process_, &QProcess::finished, this, &PracticeProgrammer::onFinished);
     connect(process_, &QProcess::errorOccurred, this, [] { events::WakeWaiters(); });

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <signal.h>
 
@@ -373,6 +374,32 @@ class PracticeTest : public QObject {
         QCOMPARE(m.icon, MessageIcon::Critical);
         QVERIFY(b.portWindows.seen.isEmpty());
         QCOMPARE(b.panel(4), QStringLiteral("Port = ?"));
+    }
+
+    void ridesOnTheModalWindowThatWaits() {
+        Bench b;
+        QVERIFY(b.start());
+        QWindow* practice = b.practice->window()->windowHandle();
+        QWindow* main = b.window().windowHandle();
+        QCOMPARE(practice->transientParent(), main);
+        // While production mode waits for keys, the window belongs to it: neither blocked nor
+        // stacked under it, so keys can go in and out.
+        QWindow* seen = nullptr;
+        bool removedMeanwhile = false;
+        OnNextModal([&](QWidget* modal) {
+            QTest::qWaitFor([&] { return practice->transientParent() == modal->windowHandle(); },
+                            5000);
+            seen = practice->transientParent();
+            b.button("cmdRemoveKey")->click();
+            removedMeanwhile = QTest::qWaitFor([&] { return !b.practice->keyInserted(); }, 5000);
+            QTest::keyClick(modal, Qt::Key_Escape);  // Exit before Begin closes at once
+        });
+        b.trigger("mnuProductionMode");
+        QVERIFY(seen && seen != main);
+        QVERIFY(removedMeanwhile);
+        QVERIFY(b.practice->window()->isVisible());
+        b.window().activateWindow();
+        QTRY_COMPARE(practice->transientParent(), main);
     }
 
     void productionModeWritesTwoKeys() {
