@@ -361,6 +361,23 @@ class PracticeTest : public QObject {
         QCOMPARE(b.link->practicePort(), 0);
     }
 
+    void aSimulatorThatCannotStartSaysWhy() {
+        // A folder where the practice key belongs: the simulator refuses it and ends.
+        QVERIFY(QDir().mkpath(PracticeProgrammer::KeyPath()));
+        Bench b;
+        b.dialogs().answer(DialogAnswer::Ok);
+        QVERIFY(!b.start());
+        const MessageRequest m = b.dialogs().messages().at(0);
+        QCOMPARE(m.title, QStringLiteral("Practice Programmer"));
+        QVERIFY2(
+            m.text.startsWith("The practice programmer could not be started: corvane-devsim: " +
+                              PracticeProgrammer::KeyPath()),
+            qPrintable(m.text));
+        QVERIFY(b.portWindows.seen.isEmpty());
+        QVERIFY(!b.practice->running());
+        QCOMPARE(b.link->practicePort(), 0);
+    }
+
     void aMissingSimulatorIsNamed() {
         Bench b;
         b.practice->setSimulatorProgram("/nonexistent/bin/corvane-devsim");
