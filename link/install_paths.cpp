@@ -10,8 +10,9 @@ QString RuntimeFolder(const QString& programFolder, const QString& fileName, Run
     const QDir program(programFolder);
     if (QFileInfo::exists(program.filePath(fileName))) return programFolder;
     const QString installed = QDir::cleanPath(program.filePath(
-        kind == RuntimeFileKind::Data ? QStringLiteral("../" CORVANE_INSTALL_DATADIR)
-                                      : QStringLiteral("../" CORVANE_INSTALL_LIBDIR)));
+        kind == RuntimeFileKind::Data      ? QStringLiteral("../" CORVANE_INSTALL_DATADIR)
+        : kind == RuntimeFileKind::Library ? QStringLiteral("../" CORVANE_INSTALL_LIBDIR)
+                                           : QStringLiteral("../" CORVANE_INSTALL_BINDIR)));
     if (QFileInfo::exists(QDir(installed).filePath(fileName))) return installed;
     return programFolder;
 }

@@ -8,6 +8,7 @@ namespace corvane {
 enum class RuntimeFileKind {
     Data,     // help pages, sounds, maker details: share/corvane when installed
     Library,  // the serial key reader library: lib when installed
+    Program,  // a program of the project run by this one (the simulator): bin when installed
 };
 
 // The folder that holds a file the program reads at run time. A build keeps everything

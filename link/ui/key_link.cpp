@@ -12,6 +12,7 @@
 #include "link/event_wait.h"
 #include "link/ui/comm_box.h"
 #include "link/ui/open_port_window.h"
+#include "link/ui/practice_window.h"
 
 namespace corvane {
 
@@ -79,10 +80,26 @@ void KeyLink::setProgrammerConnected(bool connected) {
     }
 }
 
+QString KeyLink::portPath(int n) const {
+    if (practicePort_ != 0 && n == practicePort_) return practicePath_;
+    return PortPath(n);
+}
+
+void KeyLink::setPracticePort(int n, const QString& path) {
+    practicePort_ = n;
+    practicePath_ = n != 0 ? path : QString();
+}
+
+bool KeyLink::isUsbToolPort(int n) const {
+    return n != 0 && (n == usbPortNumber_ || n == practicePort_);
+}
+
 void KeyLink::showPortPanel(int n, bool found) {
     portNumber_ = n;
     if (!found) {
         window_.setStatusPanelText(4, QStringLiteral("Port = ?"));
+    } else if (practicePort_ != 0 && n == practicePort_) {
+        window_.setStatusPanelText(4, QStringLiteral("Port = Practice Programmer"));
     } else if (n == usbPortNumber_) {
         window_.setStatusPanelText(4, QStringLiteral("USB Port = %1").arg(n));
     } else {
@@ -123,7 +140,7 @@ void KeyLink::onDeviceLost() {
     setProgrammerConnected(false);
     // Only the USB tool's own port means its cable came out; elsewhere the failed operation
     // has said what went wrong.
-    if (usbPortNumber_ != 0 && portNumber_ == usbPortNumber_) {
+    if (isUsbToolPort(portNumber_)) {
         const DialogAnswer answer = dialogs().message(
             {QStringLiteral("USB Connection Error"),
              QStringLiteral("The USB cable is not connected to the Corvane Programming Tool. "
@@ -180,6 +197,7 @@ KeyLink* InstallKeyOperations(MainWindow& window) {
         });
     }
     window.action(QStringLiteral("mnuPortReconnect"))->setEnabled(false);
+    InstallPracticeProgrammer(*link);
     link->setProgrammerConnected(window.state().ProgrammerConnected);
     window.setStatusPanelText(4, QStringLiteral("Port = ?"));
     QObject::connect(window.keyPresentTimer(), &QTimer::timeout, link,

@@ -51,6 +51,16 @@ class KeyLink : public QObject {
     long usbError() const { return usbError_; }
     // The port number last opened or tried; 0 before any.
     int portNumber() const { return portNumber_; }
+    // The path behind port number n: the practice programmer's terminal while it stands on n,
+    // else the settings' mapping. The practice path lives only as long as the practice does
+    // and is never written to the settings, so it cannot shadow a real tool afterwards.
+    QString portPath(int n) const;
+    // Puts the practice programmer on port n at path; n 0 takes it away.
+    void setPracticePort(int n, const QString& path);
+    int practicePort() const { return practicePort_; }
+    // The USB tool's own port, or the practice programmer's, which stands in for the tool:
+    // losing it is losing the tool.
+    bool isUsbToolPort(int n) const;
 
     // Shows frmOpenPort where place puts a window of its size (centred over the main window
     // when not given) and runs OpenPort(n) in it: 0 when the device answered. n becomes the
@@ -104,6 +114,8 @@ class KeyLink : public QObject {
     int usbPortNumber_ = 0;
     long usbError_ = 0;
     int portNumber_ = 0;
+    int practicePort_ = 0;
+    QString practicePath_;
     bool handlingLoss_ = false;
     bool exiting_ = false;
 

@@ -115,7 +115,7 @@ void OpenPortWindow::searchingOn(int n) {
 }
 
 bool OpenPortWindow::openToolPort(int n) {
-    return link_.tool().openPort(PortPath(n));
+    return link_.tool().openPort(link_.portPath(n));
 }
 
 void OpenPortWindow::waitPortOpenDelay() {
@@ -171,7 +171,7 @@ int OpenPortWindow::OpenPort(int& n) {
             if (!openToolPort(n)) {
                 cursor.restore();
                 setWindowTitle(QStringLiteral("Open Port Error"));
-                setStatus(n == link_.UsbPortNumber()
+                setStatus(link_.isUsbToolPort(n)
                               ? QStringLiteral("USB Corvane Programmer is not plugged in.")
                               : QStringLiteral("Please select a valid COM port and try again."));
                 picExclamation_->show();
@@ -194,7 +194,7 @@ int OpenPortWindow::OpenPort(int& n) {
         picCheckMark_->show();
         link_.setProgrammerConnected(true);
         cmdExit_->setText(QStringLiteral("OK"));
-        setStatus(n == link_.UsbPortNumber()
+        setStatus(link_.isUsbToolPort(n)
                       ? QStringLiteral("Found Data Key Programmer on USB Comm Port %1").arg(n)
                       : QStringLiteral("Found Data Key Programmer on Comm Port %1").arg(n));
         link_.showPortPanel(n, true);

@@ -265,6 +265,9 @@ void ShowProductionMode(KeyLink& link) {
     const QRect area = link.window().frameGeometry();
     window.move(area.x() + (area.width() - window.width()) / 2,
                 area.y() + (area.height() - window.height()) / 2);
+    // Modal to the main window only: the practice programmer's window, where keys go in and
+    // out, stays usable beside it.
+    window.setWindowModality(Qt::WindowModal);
     window.exec();
 }
 

@@ -95,6 +95,26 @@ TEST_P(DeviceContract, OneSilentAnswerIsResent) {
     EXPECT_EQ(image, stored_);
 }
 
+// The faults the practice programmer asks for at run time spoil the next read or write and
+// its resend, never a presence answer, and are used up by it.
+TEST_P(DeviceContract, RuntimeFaultsSpoilTheNextTransferOnly) {
+    start();
+    KeyImage image{};
+    for (const QString fault : {"silent", "crc"}) {
+        ASSERT_TRUE(sim_.control("fail " + fault, "next answer fails: " + fault));
+        EXPECT_EQ(device_->isKeyInserted(), kResultOk) << fault.toStdString();
+        EXPECT_NE(device_->readKey(image), kResultOk) << fault.toStdString();
+        EXPECT_EQ(device_->readKey(image), kResultOk) << fault.toStdString();
+        EXPECT_EQ(image, stored_);
+    }
+    ASSERT_TRUE(sim_.control("fail keyerror", "next answer fails: keyerror"));
+    EXPECT_EQ(device_->readKey(image), kResultCommandReadFailure);
+    ASSERT_TRUE(sim_.control("fail keyerror", "next answer fails: keyerror"));
+    EXPECT_EQ(device_->writeKey(PatternImage(9)), kResultCommandWriteFailure);
+    EXPECT_EQ(device_->writeKey(PatternImage(9)), kResultOk);
+    EXPECT_EQ(ReadImageFile(keyFile_), PatternImage(9));
+}
+
 TEST_P(DeviceContract, AnUnpluggedDeviceFailsWithoutHanging) {
     start();
     ASSERT_TRUE(sim_.control("unplug", "unplugged"));

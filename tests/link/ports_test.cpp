@@ -80,6 +80,15 @@ TEST(InstallPaths, BesideTheProgramThenUnderThePrefix) {
     EXPECT_EQ(RuntimeFolder(bin, "DING.WAV", RuntimeFileKind::Data), bin);
     touch("bin/vtrhelp.hlp");
     EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Data), bin);
+    // The simulator: beside a program that runs from elsewhere under the prefix, else in bin.
+    ASSERT_TRUE(root.mkpath("libexec"));
+    const QString libexec = root.filePath("libexec");
+    EXPECT_EQ(RuntimeFolder(libexec, "corvane-devsim", RuntimeFileKind::Program), libexec);
+    touch("bin/corvane-devsim");
+    EXPECT_EQ(RuntimeFolder(libexec, "corvane-devsim", RuntimeFileKind::Program), bin);
+    EXPECT_EQ(RuntimeFolder(libexec, "corvane-devsim", RuntimeFileKind::Data), libexec);
+    touch("libexec/corvane-devsim");
+    EXPECT_EQ(RuntimeFolder(libexec, "corvane-devsim", RuntimeFileKind::Program), libexec);
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ const char* kUsage =
     "KIND is status, read or write (and hello on the reader). Requests are counted from 1,\n"
     "resends included. Standard input takes: insert, remove, unplug, quit.\n\n"
     "Programs reach the terminal by its path: corvane-cli --device PATH, or a port number whose\n"
-    "settings value port/pathN names PATH (use --link for a path that stays the same).\n";
+    "settings value port/pathN names PATH (use --link for a path that stays the same).\n"
+    "\"fail silent\", \"fail crc\" or \"fail keyerror\" on standard input spoils the next read or\n"
+    "write answer (and its resend): no answer, a wrong check value, or a key that fails.\n";
 
 enum class Kind { Hello, Status, Read, Write };
 
@@ -344,8 +346,16 @@ class Simulator {
             unplug();
         } else if (line == "quit") {
             quit_ = true;
+        } else if (line == "fail silent" || line == "fail crc" || line == "fail keyerror") {
+            // The fault spoils the next read or write answer. A lost or garbled answer is
+            // sent again by the program, so the resend fails too: the operation fails the
+            // way it would with a faulty tool. A key error stops a transfer at once.
+            nextFault_ = line.substr(5);
+            nextFaultAnswers_ = nextFault_ == "keyerror" ? 1 : 2;
+            say("next answer fails: " + nextFault_);
         } else if (!line.empty()) {
-            say("unknown command: " + line + " (insert, remove, unplug, quit)");
+            say("unknown command: " + line +
+                " (insert, remove, unplug, fail silent|crc|keyerror, quit)");
         }
     }
 
@@ -416,6 +426,13 @@ class Simulator {
         }
         if (options_.silent.count(key)) return false;
         if (options_.badCrc.count(key)) answer.back() ^= 0x5A;
+        if (nextFaultAnswers_ > 0 && (kind == Kind::Read || kind == Kind::Write)) {
+            const std::string fault = nextFault_;
+            if (--nextFaultAnswers_ == 0) say("fault used: " + fault);
+            if (fault == "silent") return false;
+            if (fault == "crc") answer.back() ^= 0x5A;
+            if (fault == "keyerror") answer = KeyErrorAnswer(kind, answer);
+        }
         if (const auto it = options_.junk.find(key); it != options_.junk.end()) {
             answer.insert(answer.begin(), static_cast<std::size_t>(it->second), 0xA5);
         }
@@ -428,6 +445,17 @@ class Simulator {
         }
         outgoing_.push_back({due, std::move(answer)});
         return true;
+    }
+
+    // The answer of a key that fails the operation: response code 3 from the tool, result 5
+    // (read) or 6 (write) from the reader.
+    Bytes KeyErrorAnswer(Kind kind, const Bytes& answer) const {
+        if (options_.reader) {
+            return dkwire::Response(static_cast<std::uint8_t>(answer[1] & ~dkwire::kResponseFlag),
+                                    kind == Kind::Read ? 5 : 6, nullptr, 0);
+        }
+        return kind == Kind::Read ? corvane::ReadBlockResponse(3, nullptr)
+                                  : corvane::WriteBlockResponse(3);
     }
 
     std::size_t takeToolRequest() {
@@ -560,6 +588,8 @@ class Simulator {
     Clock::time_point requestStart_{};
     std::deque<Outgoing> outgoing_;
     std::map<Kind, long> counts_;
+    std::string nextFault_;  // set at run time by "fail ..."
+    int nextFaultAnswers_ = 0;
 };
 
 }  // namespace
