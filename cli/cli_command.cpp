@@ -27,6 +27,10 @@ void CliContext::print(std::string_view text) {
 
 void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << '\n'; }
 
+void CliContext::write(const void* data, std::size_t size) {
+    out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
 bool RegisterCliCommand(CliCommand command) {
     Registry().push_back(std::move(command));
     return true;
