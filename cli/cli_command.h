@@ -76,12 +76,18 @@ public:
     void error(std::string_view text);
     // Writes bytes to standard output as they are.
     void write(const void* data, std::size_t size);
+    // The system's reason for the first write to standard output that failed, 0 if none did:
+    // by the end of the run the stream only knows that one did.
+    int outputError() const { return outputError_; }
 
 private:
     ParsedArgs args_;
     bool crlf_;
     std::ostream& out_;
     std::ostream& err_;
+    int outputError_ = 0;
+
+    void noteOutputError();
 };
 
 struct CliCommand {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,12 +164,13 @@ void PrintUsage(std::ostream& out, const Parser& parser) {
 
 // Standard output as the GNU tools check it at the end: a write that failed, now or in the
 // last flush, is reported, so that a full disk or a closed output never passes for success.
-int FinishOutput(int status) {
+int FinishOutput(int status, int earlierError = 0) {
     errno = 0;
     std::cout.flush();
     bool failed = !std::cout.good();
-    // The stream keeps no reason; the flush that failed just now left it here.
-    int error = failed ? errno : 0;
+    // The stream keeps no reason: a write that failed earlier was noted by the command's
+    // context, one that failed in the flush just now left it here.
+    int error = earlierError != 0 ? earlierError : (failed ? errno : 0);
     if (std::fflush(stdout) != 0) {
         failed = true;
         if (error == 0) error = errno;
@@ -183,6 +185,13 @@ int FinishOutput(int status) {
               << (error != 0 ? std::strerror(error) : "write error")
               << "; the output is incomplete\n";
     return kExitOutput;
+}
+
+// Prints a text the program made itself (help, version) and ends as a command does.
+int PrintAndFinish(const std::string& text) {
+    errno = 0;
+    std::cout << text;
+    return FinishOutput(kExitOk, std::cout.good() ? 0 : (errno != 0 ? errno : EIO));
 }
 
 }  // namespace
@@ -200,9 +209,10 @@ int main(int argc, char** argv) {
             std::cerr << "corvane-cli: usage: corvane-cli help [COMMAND]\n";
             return kExitUsage;
         }
+        std::ostringstream text;
         if (args.size() == 1) {
-            PrintUsage(std::cout, parser);
-            return FinishOutput(kExitOk);
+            PrintUsage(text, parser);
+            return PrintAndFinish(text.str());
         }
         const CliCommand* c = FindCommand(args[1]);
         if (c == nullptr) {
@@ -210,22 +220,24 @@ int main(int argc, char** argv) {
                       << "' (see corvane-cli help)\n";
             return kExitUsage;
         }
-        PrintCommandHelp(std::cout, *c, *parser.app.get_subcommand(args[1]));
-        return FinishOutput(kExitOk);
+        PrintCommandHelp(text, *c, *parser.app.get_subcommand(args[1]));
+        return PrintAndFinish(text.str());
     }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             // "corvane-cli COMMAND --help" shows that command; anything else the whole text.
+            std::ostringstream text;
             if (const CliCommand* c = FindCommand(args.front()))
-                PrintCommandHelp(std::cout, *c, *parser.app.get_subcommand(args.front()));
+                PrintCommandHelp(text, *c, *parser.app.get_subcommand(args.front()));
             else
-                PrintUsage(std::cout, parser);
-            return FinishOutput(kExitOk);
+                PrintUsage(text, parser);
+            return PrintAndFinish(text.str());
         }
         if (a == "--version" || a == "-V") {
-            std::cout << "corvane-cli (" << corvane::kProductName << ") " << corvane::kVersionMajor
-                      << '.' << corvane::kVersionMinor << '.' << corvane::kVersionRevision << '\n';
-            return FinishOutput(kExitOk);
+            std::ostringstream text;
+            text << "corvane-cli (" << corvane::kProductName << ") " << corvane::kVersionMajor
+                 << '.' << corvane::kVersionMinor << '.' << corvane::kVersionRevision << '\n';
+            return PrintAndFinish(text.str());
         }
     }
 
@@ -272,5 +284,5 @@ int main(int argc, char** argv) {
         std::cerr << "corvane-cli: internal error: " << e.what() << '\n';
         return FinishOutput(kExitInternal) == kExitOutput ? kExitOutput : kExitInternal;
     }
-    return FinishOutput(status);
+    return FinishOutput(status, context.outputError());
 }

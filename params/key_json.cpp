@@ -255,6 +255,21 @@ std::string JsonTypeName(const Json& j) {
     return "an object";
 }
 
+// A text from the file as a refusal shows it: quoted, and cut short, since it may be long.
+std::string Quoted(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return "\"" + text + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// A field name from the file as a path shows it: cut short like a quoted text.
+std::string ShownName(const std::string& name) {
+    const std::string quoted = Quoted(name);
+    return name.size() + 2 == quoted.size() ? name : quoted;
+}
+
 using Names = std::vector<std::string_view>;
 
 std::string Join(const Names& names) {
@@ -318,7 +333,7 @@ class Reader {
         }
         for (auto it = j->begin(); it != j->end(); ++it) {
             if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-                refuse(child(path, it.key()), "unknown field", "the fields " + Join(keys));
+                refuse(child(path, ShownName(it.key())), "unknown field", "the fields " + Join(keys));
         }
         return j;
     }
@@ -418,7 +433,7 @@ class Reader {
                 if (n == s) return index;
                 ++index;
             }
-            refuse(child(path, key), "\"" + s + "\" is not a known value", allowed);
+            refuse(child(path, key), Quoted(s) + " is not a known value", allowed);
         } else {
             refuse(child(path, key), "wrong type, " + JsonTypeName(*j), allowed);
         }
@@ -496,7 +511,7 @@ class Reader {
             const int value = digits ? std::stoi(s.substr(pos, end - pos)) : 256;
             const bool separator = i < 3 ? (end < s.size() && s[end] == '.') : end == s.size();
             if (value > 255 || !separator) {
-                refuse(where, "\"" + s + "\" is not an address", allowed);
+                refuse(where, Quoted(s) + " is not an address", allowed);
                 return {};
             }
             octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
@@ -904,7 +919,7 @@ class BoundedBuilder {
             const Frame& f = frames_[i];
             if (f.value->is_object()) {
                 if (!out.empty()) out += '.';
-                out += f.key;
+                out += ShownName(f.key);
             } else {
                 // An outer list already holds the entry being read; the innermost gets it next.
                 const std::size_t size = f.value->size();
@@ -1095,7 +1110,7 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
         if (!f->is_string())
             r.refuse("family", "wrong type, " + JsonTypeName(*f), familyAllowed);
         else if (f->get<std::string>() != familyName)
-            r.refuse("family", "\"" + f->get<std::string>() + "\" is not the target's family",
+            r.refuse("family", Quoted(f->get<std::string>()) + " is not the target's family",
                      familyAllowed);
     }
 
