@@ -32,8 +32,9 @@ int RunNew(CliContext& context) {
     }
     // 512 bytes of binary would upset a terminal, as compressors know.
     if (isatty(STDOUT_FILENO)) {
-        context.error("new writes binary data; give -o FILE or redirect standard output "
-                      "(corvane-cli new --target VALUE > FILE)");
+        context.error(
+            "new writes binary data; give -o FILE or redirect standard output "
+            "(corvane-cli new --target VALUE > FILE)");
         return kExitUsage;
     }
     context.write(image.data(), image.size());
@@ -104,24 +105,35 @@ int RunInfo(CliContext& context) {
     return status;
 }
 
-const bool kRegistered = RegisterCliCommand(
-    {"new", "--target VALUE [-o FILE]",
-     "Writes the default image of a target (to standard output without -o, never to a "
-     "terminal).",
-     {{"--target", "VALUE", "target model, as the program's /target option takes it"},
-      {"-o", "FILE", "write the 512 bytes to FILE"}},
-     0, 0, RunNew}) &&
-                         RegisterCliCommand(
-    {"hex", "FILE",
-     "Prints the hex view of a key file; warns when the file is longer than 512 bytes.", {}, 1,
-     1, RunHex}) &&
-                         RegisterCliCommand(
-    {"info", "FILE [--target VALUE]",
-     "Prints the check value, format version and family of a key file; with --target also the "
-     "identification messages opening it would show (exit 1); exit 2 for an invalid check "
-     "value.",
-     {{"--target", "VALUE", "compare with this target"}},
-     1, 1, RunInfo});
+const bool kRegistered =
+    RegisterCliCommand(
+        {"new",
+         "--target VALUE [-o FILE]",
+         "Writes the default image of a target (to standard output without -o, never to a "
+         "terminal).",
+         {{"--target", "VALUE", "target model, as the program's /target option takes it"},
+          {"-o", "FILE", "write the 512 bytes to FILE"}},
+         0,
+         0,
+         RunNew}) &&
+    RegisterCliCommand(
+        {"hex",
+         "FILE",
+         "Prints the hex view of a key file; warns when the file is longer than 512 bytes.",
+         {},
+         1,
+         1,
+         RunHex}) &&
+    RegisterCliCommand(
+        {"info",
+         "FILE [--target VALUE]",
+         "Prints the check value, format version and family of a key file; with --target also the "
+         "identification messages opening it would show (exit 1); exit 2 for an invalid check "
+         "value.",
+         {{"--target", "VALUE", "compare with this target"}},
+         1,
+         1,
+         RunInfo});
 
 }  // namespace
 

@@ -44,7 +44,6 @@ const std::vector<OptionSpec> kDeviceOptions = {
     {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0, 60000},
 };
 
-
 constexpr long long kMinPort = 1;
 constexpr long long kMaxPort = 32767;
 constexpr long long kMaxOpenDelayMs = 60000;
@@ -420,7 +419,8 @@ constexpr std::string_view kExitCodes = " Exit 4 when the programmer or the key 
 const bool kRegistered =
     RegisterCliCommand({"status", "[--device PATH | --port N] [--dk]",
                         "Prints whether a key is inserted and the programmer's firmware version "
-                        "and revision." + std::string(kExitCodes),
+                        "and revision." +
+                            std::string(kExitCodes),
                         WithDeviceOptions({}), 0, 0, RunStatus}) &&
     RegisterCliCommand(
         {"read", "-o FILE [--target VALUE] [--device PATH | --port N] [--dk]",

@@ -333,7 +333,8 @@ class Reader {
         }
         for (auto it = j->begin(); it != j->end(); ++it) {
             if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-                refuse(child(path, ShownName(it.key())), "unknown field", "the fields " + Join(keys));
+                refuse(child(path, ShownName(it.key())), "unknown field",
+                       "the fields " + Join(keys));
         }
         return j;
     }
@@ -506,8 +507,7 @@ class Reader {
             std::size_t end = pos;
             while (end < s.size() && s[end] >= '0' && s[end] <= '9' && end - pos < 4) ++end;
             // A leading zero ("01") reads as octal to some tools: refused, not guessed.
-            const bool digits =
-                end > pos && end - pos <= 3 && (end - pos == 1 || s[pos] != '0');
+            const bool digits = end > pos && end - pos <= 3 && (end - pos == 1 || s[pos] != '0');
             const int value = digits ? std::stoi(s.substr(pos, end - pos)) : 256;
             const bool separator = i < 3 ? (end < s.size() && s[end] == '.') : end == s.size();
             if (value > 255 || !separator) {
@@ -891,10 +891,10 @@ class BoundedBuilder {
     bool parse_error(std::size_t position, const std::string& token,
                      const nlohmann::detail::exception& e) {
         if (e.id == 406) {
-            return fail("(file)",
-                        "the number " + token + " at byte " + std::to_string(position) +
-                            " is too large",
-                        "whole numbers within the ranges of the key's fields");
+            return fail(
+                "(file)",
+                "the number " + token + " at byte " + std::to_string(position) + " is too large",
+                "whole numbers within the ranges of the key's fields");
         }
         error = std::string("(file): not JSON: ") + e.what();
         return false;
@@ -943,8 +943,7 @@ class BoundedBuilder {
         }
         // Straight into the ordered object's list: its own insert looks for the key first,
         // which makes a large object quadratic. Duplicates were refused in key().
-        auto& fields =
-            static_cast<Json::object_t::Container&>(parent.get_ref<Json::object_t&>());
+        auto& fields = static_cast<Json::object_t::Container&>(parent.get_ref<Json::object_t&>());
         fields.emplace_back(frames_.back().key, std::move(value));
         return &fields.back().second;
     }
@@ -956,8 +955,9 @@ class BoundedBuilder {
 
     bool open(Json&& container) {
         if (frames_.size() >= static_cast<std::size_t>(kKeyJsonMaxDepth)) {
-            return fail(path(), "lists and objects nested deeper than " +
-                                    std::to_string(kKeyJsonMaxDepth) + " levels",
+            return fail(path(),
+                        "lists and objects nested deeper than " + std::to_string(kKeyJsonMaxDepth) +
+                            " levels",
                         "at most " + std::to_string(kKeyJsonMaxDepth) + " levels");
         }
         frames_.push_back({place(std::move(container)), {}, {}});

@@ -50,7 +50,8 @@ TEST(CliCompletion, CommandsOptionsTargetsAndFiles) {
         {"corvane-cli hex site.k", "site.key\n"},
         {"corvane-cli import site.json -o site.j", "site.json\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Complete(c.words, dir.path().string()), c.offered) << c.words;
+    for (const auto& c : cases)
+        EXPECT_EQ(Complete(c.words, dir.path().string()), c.offered) << c.words;
 }
 
 }  // namespace

@@ -22,14 +22,17 @@ std::string Bytes(const KeyImage& image) {
     return std::string(reinterpret_cast<const char*>(image.data()), image.size());
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 std::size_t Lines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 int EntriesIn(const fs::path& folder) {
-    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // The export of a default VTR-316 key, the starting point of every hostile text.
@@ -75,8 +78,7 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
         std::string firstLine;  // of standard error, after "corvane-cli: -: "
     };
     const Case cases[] = {
-        {"deep nesting", WithField("permissives", Repeated("[", 200000) + Repeated("]", 200000)),
-         2,
+        {"deep nesting", WithField("permissives", Repeated("[", 200000) + Repeated("]", 200000)), 2,
          "permissives[0][0][0][0][0][0][0]: lists and objects nested deeper than 8 levels; "
          "allowed: at most 8 levels"},
         {"number beyond a double", "[1e400]", 2,
@@ -100,8 +102,9 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
         {"empty text", "", 2, "(file): not JSON: "},
         {"invalid UTF-8", "{\"schema\": \"\xC3\x28\"}", 2, "(file): not JSON: "},
         {"long unknown field name", "{\"" + std::string(5000, 'x') + "\": 1}", 2,
-         "\"" + std::string(40, 'x') + "...\" (5000 bytes): unknown field; allowed: the fields "
-                                        "schema, schemaVersion"},
+         "\"" + std::string(40, 'x') +
+             "...\" (5000 bytes): unknown field; allowed: the fields "
+             "schema, schemaVersion"},
         {"90,000 unknown fields", unknownKeys, 2, "u0: unknown field; allowed: the fields "},
     };
     for (const Case& c : cases) {
@@ -110,7 +113,8 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
             RunCli({"import", "-", "--target", "vtr-316", "-o", dir.file("out.key")}, c.text);
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err.substr(0, 400);
         EXPECT_EQ(FirstLine(run.err).rfind("corvane-cli: -: " + c.firstLine, 0), 0u)
-            << c.what << "\n" << FirstLine(run.err).substr(0, 400);
+            << c.what << "\n"
+            << FirstLine(run.err).substr(0, 400);
         EXPECT_LE(Lines(run.err), 21u) << c.what;
         EXPECT_TRUE(run.out.empty()) << c.what;
         EXPECT_EQ(EntriesIn(dir.path()), 0) << c.what;
@@ -186,8 +190,8 @@ TEST(HostileJson, ExportOfAnyValidKeyImports) {
               "corvane-cli: warning: bytes 118, 119 hold bits no parameter form shows; the export "
               "gives them as the forms show them, and importing it writes them as the forms do\n");
     EXPECT_NE(exported.out.find("\"thresholdPercent\": [95, 95, 25,"), std::string::npos);
-    const CliRun imported = RunCli(
-        {"import", "-", "--target", "vtr-316", "-o", dir.file("b.key")}, exported.out);
+    const CliRun imported =
+        RunCli({"import", "-", "--target", "vtr-316", "-o", dir.file("b.key")}, exported.out);
     ASSERT_EQ(imported.status, 0) << imported.err;
     KeyImage expected = image;
     expected[118] = expected[119] = 95;
@@ -271,7 +275,8 @@ TEST(CliOutputFailure, SignalDuringAWriteLeavesNoTemporaryFile) {
             streams.input = ExportedVtrKey();
             const CliRun run = RunCliWith(args, streams);
             EXPECT_EQ(run.status, 5) << args[0] << " signal " << signal << run.err;
-            EXPECT_EQ(run.err, "corvane-cli: " + target + ": interrupted by a signal; not written\n");
+            EXPECT_EQ(run.err,
+                      "corvane-cli: " + target + ": interrupted by a signal; not written\n");
             EXPECT_EQ(ReadFile(target), "old contents");
             EXPECT_EQ(EntriesIn(dir.path()), 1) << args[0] << " signal " << signal;
         }
@@ -279,6 +284,30 @@ TEST(CliOutputFailure, SignalDuringAWriteLeavesNoTemporaryFile) {
 }
 
 // ---- The command line as a daily tool ----------------------------------------------------
+
+// Device problems are told in terms of devices and paths.
+TEST(CliDaily, DeviceMessagesNameTheDevice) {
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"},
+         "corvane-cli: /nonexistent/ttyX: cannot open the device (No such file or directory)\n"},
+        {{"verify", "/nonexistent/x.key", "--device", "/nonexistent/ttyX"},
+         "corvane-cli: Can't open file: /nonexistent/x.key: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.args[0] == "status" ? 4 : 3) << c.args[0];
+        EXPECT_EQ(run.err, c.line);
+    }
+    // No device named and no tool plugged in (as on a build machine).
+    const CliRun run = RunCli({"status", "--open-delay", "0"});
+    if (run.status == 0) GTEST_SKIP() << "a programming tool is plugged in";
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err.rfind("corvane-cli: no USB programming tool is plugged in", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Error="), std::string::npos) << run.err;
+}
 
 TEST(CliDaily, HexWarnsAboutAFileThatIsNotAKeyFile) {
     TempDir dir;
@@ -301,9 +330,8 @@ TEST(CliDaily, HelpCommandVersionAndWidth) {
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(RunCli({"help", "export"}).out, RunCli({"export", "--help"}).out);
     EXPECT_EQ(RunCli({"-V"}).out, RunCli({"--version"}).out);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"help", "frobnicate"},
-          std::vector<std::string>{"help", "new", "hex"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"help", "frobnicate"},
+                                                 std::vector<std::string>{"help", "new", "hex"}}) {
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 64) << args[1];
         EXPECT_EQ(Lines(run.err), 1u) << run.err;

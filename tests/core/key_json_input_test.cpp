@@ -25,7 +25,10 @@ TEST_P(KeyJsonAnyKey, ExportOfEveryValidKeyImports) {
         for (auto& b : image) b = static_cast<std::uint8_t>(byte(rng));
         if (stamped(rng)) {
             bool appValid = false;
-            StampImageHeader(image, family == Family::Vtr ? 40 : family == Family::Vtr2 ? 50 : 8,
+            StampImageHeader(image,
+                             family == Family::Vtr    ? 40
+                             : family == Family::Vtr2 ? 50
+                                                      : 8,
                              appValid);
         }
         SetBufferCRC(image);
@@ -46,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(All, KeyJsonAnyKey,
                          ::testing::Values(Family::Vtr, Family::Vtr2, Family::Rpn),
                          [](const auto& info) { return std::string(FamilyName(info.param)); });
 
-std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string Nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(KeyJsonParser, DepthIsBoundedAtEightLevels) {
     // Eight levels are parsed (and then refused for what they are), nine are not.
@@ -55,12 +60,12 @@ TEST(KeyJsonParser, DepthIsBoundedAtEightLevels) {
     EXPECT_EQ(read.errors[0].rfind("(top level): wrong type, a list", 0), 0u) << read.errors[0];
     read = KeyModelFromJson(Nested(9), Family::Vtr);
     ASSERT_EQ(read.errors.size(), 1u);
-    EXPECT_EQ(read.errors[0], "[0][0][0][0][0][0][0][0]: lists and objects nested deeper than 8 "
-                              "levels; allowed: at most 8 levels");
+    EXPECT_EQ(read.errors[0],
+              "[0][0][0][0][0][0][0][0]: lists and objects nested deeper than 8 "
+              "levels; allowed: at most 8 levels");
     read = KeyModelFromJson("{\"a\": {\"b\": [[{\"c\": [[[[1]]]]}]]}}", Family::Vtr);
     ASSERT_EQ(read.errors.size(), 1u);
-    EXPECT_EQ(read.errors[0].rfind("a.b[0][0].c[0][0][0]: lists and objects nested deeper", 0),
-              0u)
+    EXPECT_EQ(read.errors[0].rfind("a.b[0][0].c[0][0][0]: lists and objects nested deeper", 0), 0u)
         << read.errors[0];
 }
 
@@ -69,11 +74,13 @@ TEST(KeyJsonParser, RefusalsOfTheTextItself) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"[1e400]", "(file): the number 1e400 at byte 6 is too large; allowed: whole numbers "
-                    "within the ranges of the key's fields"},
+        {"[1e400]",
+         "(file): the number 1e400 at byte 6 is too large; allowed: whole numbers "
+         "within the ranges of the key's fields"},
         {"{\"a\": 1, \"b\": {\"c\": 1, \"c\": 2}}", "b.c: listed twice; allowed: each field once"},
-        {std::string("{}\0{", 4), "(file): byte 2 is a NUL character; allowed: one JSON document, "
-                                  "then nothing but white space"},
+        {std::string("{}\0{", 4),
+         "(file): byte 2 is a NUL character; allowed: one JSON document, "
+         "then nothing but white space"},
         {"{} {}", "(file): not JSON: "},
         {"", "(file): not JSON: "},
     };
@@ -84,8 +91,7 @@ TEST(KeyJsonParser, RefusalsOfTheTextItself) {
         EXPECT_EQ(read.errors[0].rfind(c.error, 0), 0u) << read.errors[0];
     }
     // White space around the document is fine.
-    const std::string json =
-        KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(8, 1), Family::Rpn));
+    const std::string json = KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(8, 1), Family::Rpn));
     EXPECT_TRUE(KeyModelFromJson(" \n\t" + json + " \r\n", Family::Rpn).model);
 }
 

@@ -202,18 +202,20 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     run = RunCli({"read", "-o", config.filePath("mute.key").toStdString(), "--device",
                   mute.path(), "--open-delay", "0"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err,
-              "corvane-cli: " + mute.path() + ": no programming tool answers\n"
-              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+    EXPECT_EQ(run.err, "corvane-cli: " + mute.path() +
+                           ": no programming tool answers\n"
+                           "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
     EXPECT_FALSE(QFileInfo::exists(config.filePath("mute.key")));
     SimProcess muteWrite;
     ASSERT_TRUE(muteWrite.start({"--silent", "status:1", "--silent", "status:2"}));
     run = RunCli({"write", image, "--target", "vtr3316", "--force", "--device", muteWrite.path(),
                   "--open-delay", "0"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_NE(run.err.find("corvane-cli: " + muteWrite.path() + ": no programming tool answers\n"
-                           "corvane-cli: Data Key Write Error: No Communications with Programmer\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("corvane-cli: " + muteWrite.path() +
+                     ": no programming tool answers\n"
+                     "corvane-cli: Data Key Write Error: No Communications with Programmer\n"),
+        std::string::npos)
         << run.err;
     // Vanishing during the read's presence poll, too.
     SimProcess lostAtStart;
@@ -221,9 +223,9 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     run = RunCli({"read", "-o", config.filePath("lost.key").toStdString(), "--device",
                   lostAtStart.path(), "--open-delay", "0"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err,
-              "corvane-cli: " + lostAtStart.path() + ": no programming tool answers\n"
-              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+    EXPECT_EQ(run.err, "corvane-cli: " + lostAtStart.path() +
+                           ": no programming tool answers\n"
+                           "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
 
     // A port that does not open: why, once, and no read error (nothing was read).
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
