@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -187,6 +190,21 @@ int FinishOutput(int status, int earlierError = 0) {
     return kExitOutput;
 }
 
+// A standard stream the program was started without would hand its number to the next file
+// opened, and a message meant for the terminal would land in a key file or a serial device.
+// Each closed one gets /dev/null opened the wrong way round, so that it stays taken and every
+// use of it still fails as on a closed stream (EBADF).
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 // Prints a text the program made itself (help, version) and ends as a command does.
 int PrintAndFinish(const std::string& text) {
     errno = 0;
@@ -197,6 +215,7 @@ int PrintAndFinish(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     Parser parser;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

@@ -242,6 +242,17 @@ TEST(CliOutputFailure, FullOrClosedStandardOutputIsAnOutputError) {
     EXPECT_EQ(EntriesIn(dir.path()), 1);
 }
 
+// A closed standard output does not hand its number to the file the command writes.
+TEST(CliOutputFailure, ClosedStandardOutputIsNotTheOutputFile) {
+    TempDir dir;
+    CliStreams streams;
+    streams.out = kClosed;
+    const CliRun run = RunCliWith({"new", "--target", "vtr-316", "-o", dir.file("a.key")}, streams);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(ReadFile(dir.file("a.key")), Bytes(MakeDefaultBuffer(40, 1)));
+}
+
 TEST(CliOutputFailure, NewRefusesToWriteBinaryToATerminal) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {

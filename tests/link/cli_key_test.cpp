@@ -135,6 +135,15 @@ TEST_P(CliKeyTest, Status) {
     run = RunCli(args({"status"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, 30), "Status = Data Key Not Present\n");
+
+    // Without a standard output the device must not take its place: the lines are lost, and
+    // the program says so, rather than send them to the programmer.
+    test::CliStreams closed;
+    closed.out = test::kClosed;
+    run = RunCliWith(args({"status"}), closed);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err,
+              "corvane-cli: standard output: Bad file descriptor; the output is incomplete\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, CliKeyTest, testing::Values(false, true),
