@@ -1,6 +1,7 @@
 #include "cli/cli_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 
 #include "app/text_util.h"
@@ -18,14 +19,26 @@ std::vector<CliCommand>& Registry() {
 }  // namespace
 
 void CliContext::print(std::string_view text) {
+    errno = 0;
     if (crlf_) {
         out_ << text;
     } else {
         out_ << CrLfToLf(text);
     }
+    noteOutputError();
+}
+
+void CliContext::noteOutputError() {
+    if (!out_.good() && outputError_ == 0) outputError_ = errno != 0 ? errno : EIO;
 }
 
 void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << '\n'; }
+
+void CliContext::write(const void* data, std::size_t size) {
+    errno = 0;
+    out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    noteOutputError();
+}
 
 bool RegisterCliCommand(CliCommand command) {
     Registry().push_back(std::move(command));

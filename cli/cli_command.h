@@ -14,9 +14,28 @@
 
 namespace corvane::cli {
 
-// Exit codes shared by all commands; commands add their own from 1 upwards.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 64;
+// Exit codes: each means the same in every command (the table of the help text).
+inline constexpr int kExitOk = 0;        // done; equal; no findings
+inline constexpr int kExitFindings = 1;  // differences or warnings found
+inline constexpr int kExitRefused = 2;   // the content is refused: invalid check value,
+                                         // parameter check errors, a JSON key refused
+inline constexpr int kExitUnreadable = 3;  // an input cannot be read
+inline constexpr int kExitDevice = 4;      // the programmer or the key failed
+inline constexpr int kExitOutput = 5;      // output not written: a file or standard output
+inline constexpr int kExitUsage = 64;      // the command line is wrong
+inline constexpr int kExitInternal = 70;   // a fault of the program itself
+
+// The table as the help text and the manual page show it.
+inline constexpr std::string_view kExitStatusText =
+    "Exit status (the same in every command):\n"
+    "  0   done; the keys are equal; no findings\n"
+    "  1   differences (diff, verify) or warnings (check, info)\n"
+    "  2   refused: invalid check value, parameter check errors, JSON refused\n"
+    "  3   an input cannot be read: missing, short, not a regular file, too large\n"
+    "  4   the programmer or the key failed\n"
+    "  5   output not written: the -o file or standard output\n"
+    "  64  usage error\n"
+    "  70  internal error\n";
 
 struct OptionSpec {
     std::string_view name;       // "--target", "-o"
@@ -55,12 +74,20 @@ public:
     void print(std::string_view text);
     // "corvane-cli: <text>" on standard error.
     void error(std::string_view text);
+    // Writes bytes to standard output as they are.
+    void write(const void* data, std::size_t size);
+    // The system's reason for the first write to standard output that failed, 0 if none did:
+    // by the end of the run the stream only knows that one did.
+    int outputError() const { return outputError_; }
 
 private:
     ParsedArgs args_;
     bool crlf_;
     std::ostream& out_;
     std::ostream& err_;
+    int outputError_ = 0;
+
+    void noteOutputError();
 };
 
 struct CliCommand {
@@ -83,7 +110,7 @@ struct KeyFileRead {
     std::string error;  // why it could not be used
 };
 // A key file is used from its first 512 bytes; a shorter one, or anything that is not a
-// regular file, is refused.
+// regular file, is refused (kExitUnreadable).
 KeyFileRead ReadKeyFile(const std::string& path);
 // A whole decimal number from min to max, digits only; nullopt for anything else.
 std::optional<long long> ParseWholeNumber(std::string_view text, long long min, long long max);

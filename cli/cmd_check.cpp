@@ -13,10 +13,6 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr int kCheckWarnings = 1;
-constexpr int kCheckErrors = 2;
-constexpr int kCheckUnusable = 3;
-
 std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm when{};
@@ -47,11 +43,11 @@ int RunCheck(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kCheckUnusable;
+        return kExitUnreadable;
     }
     if (!CheckBufferCRC(*file.image) && !context.args().has("--force")) {
         context.error("Read File Data Error: Invalid Data Check Value");
-        return kCheckUnusable;
+        return kExitRefused;
     }
 
     ParameterCheckContext checkContext;
@@ -66,19 +62,19 @@ int RunCheck(CliContext& context) {
     const ParameterCheckResult result = CheckParameters(*file.image, checkContext);
     if (!result.ran) {
         context.error(result.note);
-        return kCheckUnusable;
+        return kExitRefused;
     }
     context.print(result.text);
-    if (result.errors > 0) return kCheckErrors;
-    if (result.warnings > 0) return kCheckWarnings;
+    if (result.errors > 0) return kExitRefused;
+    if (result.warnings > 0) return kExitFindings;
     return kExitOk;
 }
 
 const bool kRegistered = RegisterCliCommand(
     {"check",
      "FILE --target VALUE [--display phped] [--at \"YYYY-MM-DD HH:MM:SS\"] [--force]",
-     "Prints the parameter check report of a key file. Exit 0 no findings, 1 warnings only, "
-     "2 errors, 3 unreadable or short file or invalid check value.",
+     "Prints the parameter check report of a key file: exit 1 for warnings only, 2 for "
+     "errors (or an invalid check value).",
      {{"--target", "VALUE", "target model, as the program's /target option takes it"},
       {"--display", "STYLE", "phped: name channels with phase/pedestrian labels"},
       {"--at", "TIME", "clock for the report, \"YYYY-MM-DD HH:MM:SS\" (default: now)"},

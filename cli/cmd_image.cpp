@@ -1,4 +1,6 @@
 // Commands on key files alone: new, hex, info.
+#include <unistd.h>
+
 #include <iostream>
 
 #include "app/targets.h"
@@ -24,25 +26,32 @@ int RunNew(CliContext& context) {
         const std::string error = WriteOutputFile(*path, image.data(), image.size());
         if (!error.empty()) {
             context.error(error);
-            return 1;
+            return kExitOutput;
         }
         return kExitOk;
     }
-    context.out().write(reinterpret_cast<const char*>(image.data()),
-                        static_cast<std::streamsize>(image.size()));
-    return context.out() ? kExitOk : 1;
+    // 512 bytes of binary would upset a terminal, as compressors know.
+    if (isatty(STDOUT_FILENO)) {
+        context.error(
+            "new writes binary data; give -o FILE or redirect standard output "
+            "(corvane-cli new --target VALUE > FILE)");
+        return kExitUsage;
+    }
+    context.write(image.data(), image.size());
+    return kExitOk;
 }
 
-constexpr int kInfoMismatch = 1;
-constexpr int kInfoBadCheckValue = 2;
-constexpr int kInfoUnreadable = 3;
-
 int RunHex(CliContext& context) {
-    const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
+    const std::string& path = context.args().positional[0];
+    const KeyFileRead file = ReadKeyFile(path);
     if (!file.image) {
         context.error(file.error);
-        return kInfoUnreadable;
+        return kExitUnreadable;
     }
+    // A key file is 512 bytes; a longer one is probably not a key file at all.
+    const FileRead longer = ReadRegularFile(path, kKeySize + 1);
+    if (longer.error.empty() && longer.bytes.size() > kKeySize)
+        context.error("warning: " + path + " is longer than 512 bytes; shown are its first 512");
     context.print(HexDumpText(*file.image));
     context.out() << '\n';
     return kExitOk;
@@ -57,7 +66,7 @@ int RunInfo(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kInfoUnreadable;
+        return kExitUnreadable;
     }
     const KeyImage& image = *file.image;
     const std::uint16_t checksum = StoredChecksum(image);
@@ -76,7 +85,7 @@ int RunInfo(CliContext& context) {
         text += "Model code: " + std::to_string(image[kOffsetRpnModel]) + ", variant code: " +
                 std::to_string(image[kOffsetRpnVariant]) + "\r\n";
     }
-    int status = valid ? kExitOk : kInfoBadCheckValue;
+    int status = valid ? kExitOk : kExitRefused;
     if (target) {
         text += "Target: " + TargetName(target->model, target->type) + " (" +
                 std::string(FamilyName(FamilyOf(target->model))) + " family)\r\n";
@@ -87,7 +96,7 @@ int RunInfo(CliContext& context) {
             for (const UserMessage& m : check.messages) {
                 text += "\r\n" + m.title + "\r\n" + m.text + "\r\n";
             }
-            if (!check.messages.empty()) status = kInfoMismatch;
+            if (!check.messages.empty()) status = kExitFindings;
         } else {
             text += "\r\nRead File Data Error: Invalid Data Check Value\r\n";
         }
@@ -96,21 +105,35 @@ int RunInfo(CliContext& context) {
     return status;
 }
 
-const bool kRegistered = RegisterCliCommand(
-    {"new", "--target VALUE [-o FILE]",
-     "Writes the default image of a target (to standard output without -o).",
-     {{"--target", "VALUE", "target model, as the program's /target option takes it"},
-      {"-o", "FILE", "write the 512 bytes to FILE"}},
-     0, 0, RunNew}) &&
-                         RegisterCliCommand(
-    {"hex", "FILE", "Prints the hex view of a key file.", {}, 1, 1, RunHex}) &&
-                         RegisterCliCommand(
-    {"info", "FILE [--target VALUE]",
-     "Prints the check value, format version and family of a key file; with --target also the "
-     "identification messages opening it would show. Exit 0 all well, 1 identification message, "
-     "2 invalid check value, 3 unreadable or short file.",
-     {{"--target", "VALUE", "compare with this target"}},
-     1, 1, RunInfo});
+const bool kRegistered =
+    RegisterCliCommand(
+        {"new",
+         "--target VALUE [-o FILE]",
+         "Writes the default image of a target (to standard output without -o, never to a "
+         "terminal).",
+         {{"--target", "VALUE", "target model, as the program's /target option takes it"},
+          {"-o", "FILE", "write the 512 bytes to FILE"}},
+         0,
+         0,
+         RunNew}) &&
+    RegisterCliCommand(
+        {"hex",
+         "FILE",
+         "Prints the hex view of a key file; warns when the file is longer than 512 bytes.",
+         {},
+         1,
+         1,
+         RunHex}) &&
+    RegisterCliCommand(
+        {"info",
+         "FILE [--target VALUE]",
+         "Prints the check value, format version and family of a key file; with --target also the "
+         "identification messages opening it would show (exit 1); exit 2 for an invalid check "
+         "value.",
+         {{"--target", "VALUE", "compare with this target"}},
+         1,
+         1,
+         RunInfo});
 
 }  // namespace
 

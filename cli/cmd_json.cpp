@@ -1,5 +1,9 @@
 // Keys as data: export to JSON, import from JSON, and the differences between two keys.
-#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -13,14 +17,6 @@
 namespace corvane::cli {
 
 namespace {
-
-constexpr int kExportBadCheckValue = 2;
-constexpr int kExportUnreadable = 3;
-constexpr int kImportWriteFailed = 1;
-constexpr int kImportRefused = 2;
-constexpr int kImportUnreadable = 3;
-constexpr int kDiffDifferent = 1;
-constexpr int kDiffUnreadable = 3;
 
 // A JSON key is a few tens of kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxJsonBytes = 1 << 20;
@@ -39,17 +35,41 @@ std::string OffsetList(const std::vector<std::size_t>& offsets) {
     return text;
 }
 
+// Standard input read to one byte past the limit with the system's own calls, so that a
+// closed standard input or a folder is told apart from an empty text.
+FileRead ReadStandardInput(std::size_t maxBytes) {
+    FileRead read;
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0) {
+        read.error = std::string("standard input: ") + std::strerror(errno);
+        return read;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        read.error = std::string("standard input: ") + std::strerror(EISDIR);
+        return read;
+    }
+    read.bytes.resize(maxBytes);
+    std::size_t done = 0;
+    while (done < maxBytes) {
+        const ssize_t n = ::read(STDIN_FILENO, read.bytes.data() + done, maxBytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            read.error = std::string("standard input: ") + std::strerror(errno);
+            read.bytes.clear();
+            return read;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    read.bytes.resize(done);
+    return read;
+}
+
 // The JSON text of an import: a regular file, or standard input for "-", so that an export
 // can be edited in a pipe on its way back. Either is read to one byte past the limit.
 FileRead ReadJsonText(const std::string& path) {
     if (path != "-") return ReadRegularFile(path, kMaxJsonBytes + 1);
-    FileRead read;
-    read.bytes.resize(kMaxJsonBytes + 1);
-    std::cin.read(reinterpret_cast<char*>(read.bytes.data()),
-                  static_cast<std::streamsize>(read.bytes.size()));
-    read.bytes.resize(static_cast<std::size_t>(std::cin.gcount()));
-    if (std::cin.bad()) read.error = "standard input: read error";
-    return read;
+    return ReadStandardInput(kMaxJsonBytes + 1);
 }
 
 int WriteOrPrint(CliContext& context, const std::string& text) {
@@ -58,12 +78,12 @@ int WriteOrPrint(CliContext& context, const std::string& text) {
             WriteOutputFile(*path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         if (!error.empty()) {
             context.error(error);
-            return 1;
+            return kExitOutput;
         }
         return kExitOk;
     }
-    context.out() << text;
-    return context.out().good() ? kExitOk : 1;
+    context.write(text.data(), text.size());
+    return kExitOk;
 }
 
 int RunExport(CliContext& context) {
@@ -72,12 +92,12 @@ int RunExport(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kExportUnreadable;
+        return kExitUnreadable;
     }
     const KeyImage& image = *file.image;
     if (!CheckBufferCRC(image) && !context.args().has("--force")) {
         context.error("Read File Data Error: Invalid Data Check Value");
-        return kExportBadCheckValue;
+        return kExitRefused;
     }
     const Family family = FamilyOf(target->model);
     const Family stored = FamilyOfFormatVersion(image[kOffsetFormatVersion]);
@@ -91,8 +111,8 @@ int RunExport(CliContext& context) {
     if (!lost.empty()) {
         context.error("warning: byte" + std::string(lost.size() > 1 ? "s " : " ") +
                       OffsetList(lost) +
-                      " hold bits no parameter form shows; importing the export writes them as "
-                      "the forms do");
+                      " hold bits no parameter form shows; the export gives them as the forms "
+                      "show them, and importing it writes them as the forms do");
     }
     return WriteOrPrint(context, KeyModelToJson(DecodeKeyModel(image, family)));
 }
@@ -109,23 +129,24 @@ int RunImport(CliContext& context) {
     const FileRead file = ReadJsonText(path);
     if (!file.error.empty()) {
         context.error("Can't open file: " + file.error);
-        return kImportUnreadable;
+        return kExitUnreadable;
     }
     if (file.bytes.size() > kMaxJsonBytes) {
         context.error(path + ": larger than a key's JSON text can be");
-        return kImportUnreadable;
+        return kExitUnreadable;
     }
     const std::string text(file.bytes.begin(), file.bytes.end());
     const KeyJsonRead read = KeyModelFromJson(text, FamilyOf(target->model));
     if (!read.model) {
         for (const std::string& e : read.errors) context.error(path + ": " + e);
-        return kImportRefused;
+        return kExitRefused;
     }
+    for (const std::string& w : read.warnings) context.error("warning: " + path + ": " + w);
     const KeyImage image = EncodeKeyModel(*read.model);
     const std::string error = WriteOutputFile(*output, image.data(), image.size());
     if (!error.empty()) {
         context.error(error);
-        return kImportWriteFailed;
+        return kExitOutput;
     }
     return kExitOk;
 }
@@ -138,26 +159,24 @@ int RunDiff(CliContext& context) {
     const KeyFileRead a = ReadKeyFile(nameA);
     if (!a.image) {
         context.error(a.error);
-        return kDiffUnreadable;
+        return kExitUnreadable;
     }
     const KeyFileRead b = ReadKeyFile(nameB);
     if (!b.image) {
         context.error(b.error);
-        return kDiffUnreadable;
+        return kExitUnreadable;
     }
     const Family family = FamilyOf(target->model);
     context.print(KeyDifferenceReport(*a.image, *b.image, family, nameA, nameB));
-    if (!context.out().good()) return kDiffUnreadable;
-    return *a.image == *b.image ? kExitOk : kDiffDifferent;
+    return *a.image == *b.image ? kExitOk : kExitFindings;
 }
 
 const bool kRegistered =
     RegisterCliCommand(
         {"export",
          "FILE --target VALUE [-o OUT] [--force]",
-         "Writes every category of a key file, decoded, as JSON (docs/key-format.md). Exit 0 "
-         "done, 1 output not written, 2 invalid check value (unless --force), 3 unreadable or "
-         "short file.",
+         "Writes every category of a key file, decoded, as JSON (docs/key-format.md). An "
+         "invalid check value is refused unless --force.",
          {{"--target", "VALUE", "target model; its family gives the key's layout"},
           {"-o", "OUT", "write the JSON to OUT instead of standard output"},
           {"--force", "", "export a file whose check value is invalid"}},
@@ -168,8 +187,7 @@ const bool kRegistered =
         {"import",
          "JSON --target VALUE -o FILE",
          "Makes a key file from a JSON key (- reads standard input) with a fresh check value; "
-         "a refused JSON writes nothing. Exit 0 done, 1 output not written, 2 JSON refused "
-         "(each problem named by its field), 3 unreadable file.",
+         "a refused JSON writes nothing, and each problem is named by its field.",
          {{"--target", "VALUE", "target model; the JSON must be of its family"},
           {"-o", "FILE", "where the 512 bytes go"}},
          1,
@@ -178,8 +196,8 @@ const bool kRegistered =
     RegisterCliCommand(
         {"diff",
          "A B --target VALUE",
-         "Prints the differences between two key files by category and channel. Exit 0 equal, "
-         "1 different, 3 unreadable or short file.",
+         "Prints the differences between two key files by category and channel; exit 1 when "
+         "they differ.",
          {{"--target", "VALUE", "target model; its family gives the keys' layout"}},
          2,
          2,

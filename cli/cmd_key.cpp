@@ -28,11 +28,13 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr int kKeyTransferFailed = 1;
-constexpr int kKeyCheckValueInvalid = 2;
-constexpr int kKeyDifferent = 3;
-constexpr int kKeyCheckRefused = 4;
-constexpr int kKeyFileProblem = 5;
+// The shared exit codes under the names this file's outcomes have.
+constexpr int kKeyTransferFailed = kExitDevice;
+constexpr int kKeyCheckValueInvalid = kExitRefused;
+constexpr int kKeyDifferent = kExitFindings;
+constexpr int kKeyCheckRefused = kExitRefused;
+constexpr int kKeyFileUnreadable = kExitUnreadable;
+constexpr int kKeyFileNotWritten = kExitOutput;
 
 const std::vector<OptionSpec> kDeviceOptions = {
     {"--device", "PATH", "the programmer's serial device (a simulator's terminal, too)"},
@@ -41,8 +43,6 @@ const std::vector<OptionSpec> kDeviceOptions = {
     {"--dk", "", "use the serial key reader library instead of the USB programming tool"},
     {"--open-delay", "MS", "wait after opening the tool's port, 0-60000 (default 2000)", 0, 60000},
 };
-
-constexpr const char* kToolNotFound = "Cannot find the Data Key Programmer.";
 
 constexpr long long kMinPort = 1;
 constexpr long long kMaxPort = 32767;
@@ -105,6 +105,8 @@ class KeySession {
 
     KeyDevice& device() { return *device_; }
     ToolProtocol* tool() { return tool_; }
+    // "<device>: no programming tool answers", for a tool that was opened but never answered.
+    std::string notAnswering() const { return where_ + ": no programming tool answers"; }
 
     // After a transfer on a tool opened without the probe: whether its presence poll, the first
     // exchange, found no tool (no acceptable answer, or the port failed during it). Such a
@@ -128,7 +130,12 @@ class KeySession {
             for (int n = 1; n <= 4 && result != kResultOk; ++n) result = reader->open({n, {}});
         }
         if (!library_.loaded()) context.error(library_.errorText().toStdString());
-        if (result != kResultOk) context.error("Cannot find the Data Key Programmer.");
+        if (result != kResultOk) {
+            std::string where = device;
+            if (where.empty() && number) where = "port " + std::to_string(*number);
+            context.error(where.empty() ? "no serial key reader answers on ports 1 to 4"
+                                        : where + ": no serial key reader answers");
+        }
         device_ = std::move(reader);
         return result;
     }
@@ -155,12 +162,14 @@ class KeySession {
         } else if (path.empty()) {
             const UsbPortLookup usb = GetUsbPort();
             if (!usb.found) {
-                std::string text = RegErrorText(usb.error) + " Error=" + std::to_string(usb.error);
-                if (!usb.systemLocation.isEmpty()) {
-                    text += " (the tool is " + usb.systemLocation.toStdString() +
-                            "; name it with --device or a port/pathN setting)";
-                }
-                context.error(text);
+                context.error(
+                    usb.systemLocation.isEmpty()
+                        ? std::string("no USB programming tool is plugged in (no serial device "
+                                      "of the tool's USB identifiers); name a device with "
+                                      "--device PATH or --port N")
+                        : "the USB programming tool is " + usb.systemLocation.toStdString() +
+                              ", which no port number leads to; name it with --device " +
+                              usb.systemLocation.toStdString() + " or a port/pathN setting");
                 device_ = std::move(tool);
                 return kResultNoCommunications;
             }
@@ -181,9 +190,9 @@ class KeySession {
                                  lookup.valid() && lookup.get().found &&
                                  lookup.get().systemLocation.toStdString() == path;
                              if (!usbToolPort && !named) return;
-                             context.error(
-                                 "The USB cable is not connected to the Corvane Programming "
-                                 "Tool. Please check and reconnect the unit.");
+                             context.error(path +
+                                           ": the USB programming tool was unplugged; check "
+                                           "its cable");
                          });
         std::int32_t result = kResultOk;
         if (probe_ == Probe::Status) {
@@ -196,14 +205,16 @@ class KeySession {
             QObject::connect(tool.get(), &ToolProtocol::blockTransferred,
                              [this] { blocksMoved_ = true; });
         }
+        where_ = path;
         if (result != kResultOk) {
             if (tool->portOpenFailed()) {
-                context.error(number && *number == usbPortNumber
-                                  ? "USB Corvane Programmer is not plugged in."
-                                  : "Please select a valid COM port and try again.");
-                context.error(path + ": " + tool->portErrorText().toStdString());
+                context.error(path +
+                              (number && *number == usbPortNumber
+                                   ? ": the USB programming tool is not plugged in ("
+                                   : ": cannot open the device (") +
+                              tool->portErrorText().toStdString() + ")");
             } else {
-                context.error(kToolNotFound);
+                context.error(notAnswering());
             }
         }
         tool_ = tool.get();
@@ -220,6 +231,7 @@ class KeySession {
     ToolProtocol* tool_ = nullptr;
     Probe probe_ = Probe::Status;
     bool blocksMoved_ = false;
+    std::string where_;  // the tool's device, as messages name it
 };
 
 
@@ -275,7 +287,7 @@ int RunRead(CliContext& context) {
     if (result == kResultOk) {
         outcome = ReadKeyInto(session.device(), image);
         if (session.toolNeverAnswered(outcome.result)) {
-            context.error(kToolNotFound);
+            context.error(session.notAnswering());
             outcome = {kResultNoCommunications, false};
         }
     }
@@ -287,7 +299,7 @@ int RunRead(CliContext& context) {
     const std::string error = WriteOutputFile(*output, image.data(), image.size());
     if (!error.empty()) {
         context.error(error);
-        return kKeyFileProblem;
+        return kKeyFileNotWritten;
     }
     PrintLine(context, outcome.message());
     if (target) {
@@ -336,7 +348,7 @@ int RunWrite(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kKeyFileProblem;
+        return kKeyFileUnreadable;
     }
     KeyImage image = *file.image;
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
@@ -351,7 +363,7 @@ int RunWrite(CliContext& context) {
     KeyWriteOutcome written =
         WriteKeyImage(session.device(), image, target->model, appBufferValid);
     if (session.toolNeverAnswered(written.result)) {
-        context.error(kToolNotFound);
+        context.error(session.notAnswering());
         written.result = kResultNoCommunications;
     }
     if (!written.ok()) {
@@ -363,7 +375,8 @@ int RunWrite(CliContext& context) {
         const KeyVerifyOutcome verify = VerifyKeyAgainst(session.device(), image);
         if (!verify.ok()) {
             context.error(std::string(kWriteErrorPrefix) + "read-back: " + verify.message());
-            return verify.verdict == VerifyVerdict::ReadFailed ? kKeyTransferFailed : kKeyDifferent;
+            // A key that does not hold what was sent is a failed write, not a difference.
+            return kKeyTransferFailed;
         }
     }
     PrintLine(context, written.message());
@@ -375,7 +388,7 @@ int RunVerify(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kKeyFileProblem;
+        return kKeyFileUnreadable;
     }
     KeySession session;
     const std::int32_t opened = session.open(context);
@@ -401,14 +414,13 @@ int RunVerify(CliContext& context) {
     return kKeyTransferFailed;
 }
 
-constexpr std::string_view kExitCodes =
-    " Exit 0 done, 1 transfer failed, 2 the key's check value is invalid, 3 the key differs, "
-    "4 refused by the parameter check, 5 file problem.";
+constexpr std::string_view kExitCodes = " Exit 4 when the programmer or the key fails.";
 
 const bool kRegistered =
     RegisterCliCommand({"status", "[--device PATH | --port N] [--dk]",
                         "Prints whether a key is inserted and the programmer's firmware version "
-                        "and revision.",
+                        "and revision." +
+                            std::string(kExitCodes),
                         WithDeviceOptions({}), 0, 0, RunStatus}) &&
     RegisterCliCommand(
         {"read", "-o FILE [--target VALUE] [--device PATH | --port N] [--dk]",
@@ -429,7 +441,8 @@ const bool kRegistered =
          1, 1, RunWrite}) &&
     RegisterCliCommand(
         {"verify", "FILE [--device PATH | --port N] [--dk]",
-         "Compares the key with a key file, all 512 bytes." + std::string(kExitCodes),
+         "Compares the key with a key file, all 512 bytes: exit 1 when they differ." +
+             std::string(kExitCodes),
          WithDeviceOptions({}), 1, 1, RunVerify});
 
 }  // namespace

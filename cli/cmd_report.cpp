@@ -13,9 +13,6 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr int kReportBadCheckValue = 2;
-constexpr int kReportUnreadable = 3;
-
 int RunReport(CliContext& context) {
     if (!context.args().value("--target")) {
         context.error("report needs --target VALUE");
@@ -50,11 +47,11 @@ int RunReport(CliContext& context) {
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
         context.error(file.error);
-        return kReportUnreadable;
+        return kExitUnreadable;
     }
     if (!CheckBufferCRC(*file.image) && !context.args().has("--force")) {
         context.error("Read File Data Error: Invalid Data Check Value");
-        return kReportBadCheckValue;
+        return kExitRefused;
     }
 
     ReportContext report;
@@ -68,15 +65,15 @@ int RunReport(CliContext& context) {
     report.dateText = LongDateText(clock);
 
     context.print(DisplayedBufferReport(*file.image, report));
-    return context.out().good() ? kExitOk : 1;
+    return kExitOk;
 }
 
 const bool kRegistered = RegisterCliCommand(
     {"report",
      "FILE --target VALUE [--display phped] [--prod] [--chmax 28|32] [--at \"YYYY-MM-DD "
      "HH:MM:SS\"] [--force]",
-     "Prints the buffer report of a key file followed by \">> End of Report\". Exit 0 printed, "
-     "2 invalid check value (unless --force), 3 unreadable or short file.",
+     "Prints the buffer report of a key file followed by \">> End of Report\". An invalid "
+     "check value is refused unless --force.",
      {{"--target", "VALUE", "target model, as the program's /target option takes it"},
       {"--display", "STYLE", "channel captions; phped selects phase/pedestrian labels"},
       {"--prod", "", "special functions on, as the program's /prod option"},

@@ -1,7 +1,15 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +19,9 @@
 
 using corvane::cli::CliCommand;
 using corvane::cli::CliCommands;
+using corvane::cli::kExitInternal;
+using corvane::cli::kExitOk;
+using corvane::cli::kExitOutput;
 using corvane::cli::kExitUsage;
 
 namespace {
@@ -76,75 +87,191 @@ const CliCommand* FindCommand(std::string_view name) {
     return nullptr;
 }
 
+constexpr std::size_t kHelpWidth = 80;
+
+// Splits a text into the pieces a line may break between: at blanks, but never inside
+// brackets or quotes, so "[--at \"YYYY-MM-DD HH:MM:SS\"]" stays whole.
+std::vector<std::string> BreakUnits(std::string_view text) {
+    std::vector<std::string> units;
+    std::string current;
+    int depth = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '[') ++depth;
+        if (!quoted && c == ']' && depth > 0) --depth;
+        if (c == ' ' && depth == 0 && !quoted) {
+            if (!current.empty()) units.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) units.push_back(std::move(current));
+    return units;
+}
+
+// The text filled into lines of at most kHelpWidth columns: the first line starts with
+// `first` (already as wide as `indent`, or wider), the others with `indent` blanks.
+void PrintWrapped(std::ostream& out, const std::string& first, std::size_t indent,
+                  std::string_view text) {
+    std::string line = first;
+    bool empty = true;
+    for (const std::string& unit : BreakUnits(text)) {
+        if (!empty && line.size() + 1 + unit.size() > kHelpWidth) {
+            out << line << '\n';
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        if (!empty) line += ' ';
+        line += unit;
+        empty = false;
+    }
+    out << line << '\n';
+}
+
 // One command's part of the help text: synopsis, summary and its options as the parser
 // knows them.
 void PrintCommandHelp(std::ostream& out, const CliCommand& c, const CLI::App& sub) {
-    out << "  " << c.name << ' ' << c.synopsis << "\n      " << sub.get_description() << '\n';
+    PrintWrapped(out, "  " + std::string(c.name) + " ", 6, c.synopsis);
+    PrintWrapped(out, "      ", 6, sub.get_description());
     for (const CLI::Option* o : sub.get_options()) {
         if (o->get_positional()) continue;
-        std::string left = o->get_name();
+        std::string left = "      " + o->get_name();
         if (o->get_type_size() != 0) left += ' ' + o->get_type_name();
-        out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ')
-            << o->get_description() << '\n';
+        left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');
+        PrintWrapped(out, left, 28, o->get_description());
     }
 }
 
 void PrintUsage(std::ostream& out, const Parser& parser) {
-    out << "Usage: corvane-cli COMMAND [ARGUMENTS] [--crlf]\n\n"
+    out << "Usage: corvane-cli COMMAND [ARGUMENTS] [--crlf]\n"
+           "       corvane-cli help [COMMAND]\n\n"
         << parser.app.get_description() << "\n\nCommands:\n";
     for (const CliCommand& c : CliCommands())
         PrintCommandHelp(out, c, *parser.app.get_subcommand(std::string(c.name)));
-    out << "\nGeneral options:\n"
-           "  --crlf                  "
-        << parser.app.get_option("--crlf")->get_description()
-        << "\n"
-           "  --help                  show this text\n"
-           "  --version               show the program's version\n\n"
-           "Target values (matched without regard to case):\n ";
+    out << "\nGeneral options:\n";
+    PrintWrapped(out, "  --crlf                   ", 27,
+                 parser.app.get_option("--crlf")->get_description());
+    out << "  -h, --help               show this text (after a command: that command's part)\n"
+           "  -V, --version            show the program's version\n\n"
+        << corvane::cli::kExitStatusText << "\nTarget values (matched without regard to case):\n";
+    std::string values;
     for (const auto& e : corvane::ModelTable()) {
         for (std::string_view v : e.commandLine) {
-            if (!v.empty()) out << ' ' << v;
+            if (!v.empty()) values += (values.empty() ? "" : " ") + std::string(v);
         }
     }
-    out << '\n';
+    PrintWrapped(out, "  ", 2, values);
+}
+
+// Standard output as the GNU tools check it at the end: a write that failed, now or in the
+// last flush, is reported, so that a full disk or a closed output never passes for success.
+int FinishOutput(int status, int earlierError = 0) {
+    errno = 0;
+    std::cout.flush();
+    bool failed = !std::cout.good();
+    // The stream keeps no reason: a write that failed earlier was noted by the command's
+    // context, one that failed in the flush just now left it here.
+    int error = earlierError != 0 ? earlierError : (failed ? errno : 0);
+    if (std::fflush(stdout) != 0) {
+        failed = true;
+        if (error == 0) error = errno;
+    }
+    if (std::ferror(stdout)) failed = true;
+    if (std::fclose(stdout) != 0 && errno != EBADF) {
+        failed = true;
+        if (error == 0) error = errno;
+    }
+    if (!failed) return status;
+    std::cerr << "corvane-cli: standard output: "
+              << (error != 0 ? std::strerror(error) : "write error")
+              << "; the output is incomplete\n";
+    return kExitOutput;
+}
+
+// A standard stream the program was started without would hand its number to the next file
+// opened, and a message meant for the terminal would land in a key file or a serial device.
+// Each closed one gets /dev/null opened the wrong way round, so that it stays taken and every
+// use of it still fails as on a closed stream (EBADF).
+void HoldClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
+// Prints a text the program made itself (help, version) and ends as a command does.
+int PrintAndFinish(const std::string& text) {
+    errno = 0;
+    std::cout << text;
+    return FinishOutput(kExitOk, std::cout.good() ? 0 : (errno != 0 ? errno : EIO));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     Parser parser;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(std::cerr, parser);
         return kExitUsage;
     }
+    // "help [COMMAND]" reads as "[COMMAND] --help".
+    if (args.front() == "help") {
+        if (args.size() > 2) {
+            std::cerr << "corvane-cli: usage: corvane-cli help [COMMAND]\n";
+            return kExitUsage;
+        }
+        std::ostringstream text;
+        if (args.size() == 1) {
+            PrintUsage(text, parser);
+            return PrintAndFinish(text.str());
+        }
+        const CliCommand* c = FindCommand(args[1]);
+        if (c == nullptr) {
+            std::cerr << "corvane-cli: unknown command '" << args[1]
+                      << "' (see corvane-cli help)\n";
+            return kExitUsage;
+        }
+        PrintCommandHelp(text, *c, *parser.app.get_subcommand(args[1]));
+        return PrintAndFinish(text.str());
+    }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             // "corvane-cli COMMAND --help" shows that command; anything else the whole text.
+            std::ostringstream text;
             if (const CliCommand* c = FindCommand(args.front()))
-                PrintCommandHelp(std::cout, *c, *parser.app.get_subcommand(args.front()));
+                PrintCommandHelp(text, *c, *parser.app.get_subcommand(args.front()));
             else
-                PrintUsage(std::cout, parser);
-            return 0;
+                PrintUsage(text, parser);
+            return PrintAndFinish(text.str());
         }
-        if (a == "--version") {
-            std::cout << "corvane-cli (" << corvane::kProductName << ") " << corvane::kVersionMajor
-                      << '.' << corvane::kVersionMinor << '.' << corvane::kVersionRevision << '\n';
-            return 0;
+        if (a == "--version" || a == "-V") {
+            std::ostringstream text;
+            text << "corvane-cli (" << corvane::kProductName << ") " << corvane::kVersionMajor
+                 << '.' << corvane::kVersionMinor << '.' << corvane::kVersionRevision << '\n';
+            return PrintAndFinish(text.str());
         }
     }
 
     const CliCommand* command = FindCommand(args.front());
     if (command == nullptr) {
         std::cerr << "corvane-cli: unknown command '" << args.front()
-                  << "' (see corvane-cli --help)\n";
+                  << "' (see corvane-cli help)\n";
         return kExitUsage;
     }
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         parser.app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "corvane-cli: " << e.what() << " (see corvane-cli --help)\n";
+        std::cerr << "corvane-cli: " << e.what() << " (see corvane-cli help " << command->name
+                  << ")\n";
         return kExitUsage;
     }
 
@@ -168,7 +295,13 @@ int main(int argc, char** argv) {
     }
 
     corvane::cli::CliContext context(std::move(parsed), parser.crlf, std::cout, std::cerr);
-    const int status = command->run(context);
-    std::cout.flush();
-    return status;
+    int status = kExitInternal;
+    try {
+        status = command->run(context);
+    } catch (const std::exception& e) {
+        // Nothing below the command line throws on purpose; say so rather than abort.
+        std::cerr << "corvane-cli: internal error: " << e.what() << '\n';
+        return FinishOutput(kExitInternal) == kExitOutput ? kExitOutput : kExitInternal;
+    }
+    return FinishOutput(status, context.outputError());
 }

@@ -4,8 +4,10 @@
 // - Text mode: the rest is a JSON text. Import either refuses it with at least one reason or
 //   gives a model, never both; a model it gives exports to a text that imports to the same
 //   image.
-// - Image mode: the rest is a key image. Its normal form (what the forms would write back)
-//   exports and imports to exactly the same 512 bytes.
+//   A refusal lists at most kKeyJsonMaxProblems problems and a count of the rest.
+// - Image mode: the rest is a key image, any bytes. Its export imports, to the image's normal
+//   form (what the forms would write back); an image that is its own normal form comes back
+//   as exactly the same 512 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -41,12 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view text(reinterpret_cast<const char*>(input.rest()), input.restSize());
         const KeyJsonRead read = KeyModelFromJson(text, family);
         fuzz::Require(read.model.has_value() != !read.errors.empty());
+        fuzz::Require(read.errors.size() <= kKeyJsonMaxProblems + 1);
         if (read.model) RequireRoundTrip(*read.model, family);
     } else {
         fuzz::gContext = "image";
-        const KeyImage normal = NormalisedImage(input.image(), family);
+        const KeyImage raw = input.image();
+        const KeyImage normal = NormalisedImage(raw, family);
         const KeyJsonRead read =
-            KeyModelFromJson(KeyModelToJson(DecodeKeyModel(normal, family)), family);
+            KeyModelFromJson(KeyModelToJson(DecodeKeyModel(raw, family)), family);
         fuzz::Require(read.model.has_value() && read.errors.empty());
         fuzz::Require(EncodeKeyModel(*read.model) == normal);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,38 @@ std::string WriteDirectly(const std::string& shown, const std::string& path,
     if (close(fd) != 0) return Failure(shown, errno);
     return {};
 }
+
+// Holds back the signals that end a program (Ctrl+C, kill, a closed terminal) while a
+// temporary file exists, so that none can leave it behind. A signal that arrives meanwhile
+// stays pending; interrupted() tells the writer to give up before the rename, and the
+// signal takes its usual effect once the old mask is back.
+class TerminationSignalsHeld {
+  public:
+    TerminationSignalsHeld() {
+        sigemptyset(&held_);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, s);
+        active_ = pthread_sigmask(SIG_BLOCK, &held_, &previous_) == 0;
+    }
+    ~TerminationSignalsHeld() {
+        if (active_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+    bool interrupted() const {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!active_ || sigpending(&pending) != 0) return false;
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            if (sigismember(&held_, s) && sigismember(&pending, s)) return true;
+        return false;
+    }
+
+  private:
+    sigset_t held_{};
+    sigset_t previous_{};
+    bool active_ = false;
+};
 
 }  // namespace
 
@@ -150,6 +183,7 @@ std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, s
     const std::string folder =
         slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
     std::string temp = folder + "/.corvane-XXXXXX";
+    const TerminationSignalsHeld held;
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int mkError = errno;
@@ -182,6 +216,11 @@ std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, s
         const int err = errno;
         unlink(temp.c_str());
         return Failure(path, err);
+    }
+    // Asked to stop while writing: the target keeps its old contents.
+    if (held.interrupted()) {
+        unlink(temp.c_str());
+        return path + ": interrupted by a signal; not written";
     }
     if (rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -163,7 +164,9 @@ Json VtrJson(const VtrKey& k) {
     static constexpr int kScaleMa[4] = {250, 330, 500, 1000};
     for (int i = 0; i < VtrCurrentSense::kChannels; ++i) {
         scale.push_back(kScaleMa[k.currentSense.fullScale[i] & 3]);
-        threshold.push_back(k.currentSense.thresholdPercent[i]);
+        // The form shows and writes a stored threshold above its range as the range's top.
+        threshold.push_back(
+            std::min(k.currentSense.thresholdPercent[i], VtrCurrentSense::kMaxThreshold));
     }
     return Json{{"unitData", unit},
                 {"permissives", PermissiveList(k.permissives)},
@@ -252,6 +255,21 @@ std::string JsonTypeName(const Json& j) {
     return "an object";
 }
 
+// A text from the file as a refusal shows it: quoted, and cut short, since it may be long.
+std::string Quoted(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return "\"" + text + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// A field name from the file as a path shows it: cut short like a quoted text.
+std::string ShownName(const std::string& name) {
+    const std::string quoted = Quoted(name);
+    return name.size() + 2 == quoted.size() ? name : quoted;
+}
+
 using Names = std::vector<std::string_view>;
 
 std::string Join(const Names& names) {
@@ -266,9 +284,23 @@ std::string Join(const Names& names) {
 class Reader {
   public:
     std::vector<std::string> errors;
+    // Refusals past the listed ones are only counted: a text near the size bound can hold
+    // hundreds of thousands of them.
+    std::size_t unlisted = 0;
 
     void refuse(const std::string& path, const std::string& what, const std::string& allowed) {
+        if (errors.size() >= kKeyJsonMaxProblems) {
+            ++unlisted;
+            return;
+        }
         errors.push_back(path + ": " + what + "; allowed: " + allowed);
+    }
+
+    std::vector<std::string> takeErrors() {
+        if (unlisted > 0)
+            errors.push_back("and " + std::to_string(unlisted) + " more problem" +
+                             (unlisted > 1 ? "s" : "") + ", not listed");
+        return std::move(errors);
     }
 
     static std::string child(const std::string& path, std::string_view key) {
@@ -301,7 +333,8 @@ class Reader {
         }
         for (auto it = j->begin(); it != j->end(); ++it) {
             if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-                refuse(child(path, it.key()), "unknown field", "the fields " + Join(keys));
+                refuse(child(path, ShownName(it.key())), "unknown field",
+                       "the fields " + Join(keys));
         }
         return j;
     }
@@ -401,7 +434,7 @@ class Reader {
                 if (n == s) return index;
                 ++index;
             }
-            refuse(child(path, key), "\"" + s + "\" is not a known value", allowed);
+            refuse(child(path, key), Quoted(s) + " is not a known value", allowed);
         } else {
             refuse(child(path, key), "wrong type, " + JsonTypeName(*j), allowed);
         }
@@ -473,11 +506,12 @@ class Reader {
         for (int i = 0; i < 4; ++i) {
             std::size_t end = pos;
             while (end < s.size() && s[end] >= '0' && s[end] <= '9' && end - pos < 4) ++end;
-            const bool digits = end > pos && end - pos <= 3;
+            // A leading zero ("01") reads as octal to some tools: refused, not guessed.
+            const bool digits = end > pos && end - pos <= 3 && (end - pos == 1 || s[pos] != '0');
             const int value = digits ? std::stoi(s.substr(pos, end - pos)) : 256;
             const bool separator = i < 3 ? (end < s.size() && s[end] == '.') : end == s.size();
             if (value > 255 || !separator) {
-                refuse(where, "\"" + s + "\" is not an address", allowed);
+                refuse(where, Quoted(s) + " is not an address", allowed);
                 return {};
             }
             octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
@@ -820,6 +854,146 @@ RpnKey ReadRpn(Reader& r, const Json* root) {
     return k;
 }
 
+// ---------------------------------------------------------------------------------------
+// Parsing: nlohmann's SAX parser keeps its own state on the heap, so the text's depth never
+// becomes the stack's. This handler builds the document itself, refusing on the way what the
+// library would let through: duplicate fields (it keeps the last), depth beyond the bound,
+// and numbers no double holds.
+
+class BoundedBuilder {
+  public:
+    explicit BoundedBuilder(Json& root) : root_(root) {}
+
+    std::string error;
+
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool v) { return add(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return add(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return add(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return add(Json(v)); }
+    bool string(Json::string_t& v) { return add(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return fail("(file)", "binary data", "a JSON text"); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(Json::string_t& k) {
+        Frame& f = frames_.back();
+        if (!f.keys.insert(k).second) {
+            f.key = std::move(k);
+            return fail(path(), "listed twice", "each field once");
+        }
+        f.key = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& e) {
+        if (e.id == 406) {
+            return fail(
+                "(file)",
+                "the number " + token + " at byte " + std::to_string(position) + " is too large",
+                "whole numbers within the ranges of the key's fields");
+        }
+        error = std::string("(file): not JSON: ") + e.what();
+        return false;
+    }
+
+  private:
+    struct Frame {
+        Json* value;
+        std::unordered_set<std::string> keys;  // objects: the fields seen so far
+        std::string key;                       // objects: the field being read
+    };
+
+    bool fail(const std::string& where, const std::string& what, const std::string& allowed) {
+        if (error.empty()) error = where + ": " + what + "; allowed: " + allowed;
+        return false;
+    }
+
+    // Where the next value goes, as the refusals name fields ("a.b[2]").
+    std::string path() const {
+        std::string out;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            const Frame& f = frames_[i];
+            if (f.value->is_object()) {
+                if (!out.empty()) out += '.';
+                out += ShownName(f.key);
+            } else {
+                // An outer list already holds the entry being read; the innermost gets it next.
+                const std::size_t size = f.value->size();
+                out += "[" + std::to_string(i + 1 < frames_.size() ? size - 1 : size) + "]";
+            }
+        }
+        return out.empty() ? "(top level)" : out;
+    }
+
+    // Puts a value in the open list or object (or at the top) and returns where it is.
+    Json* place(Json&& value) {
+        if (frames_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *frames_.back().value;
+        if (parent.is_array()) {
+            auto& array = parent.get_ref<Json::array_t&>();
+            array.push_back(std::move(value));
+            return &array.back();
+        }
+        // Straight into the ordered object's list: its own insert looks for the key first,
+        // which makes a large object quadratic. Duplicates were refused in key().
+        auto& fields = static_cast<Json::object_t::Container&>(parent.get_ref<Json::object_t&>());
+        fields.emplace_back(frames_.back().key, std::move(value));
+        return &fields.back().second;
+    }
+
+    bool add(Json&& value) {
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(Json&& container) {
+        if (frames_.size() >= static_cast<std::size_t>(kKeyJsonMaxDepth)) {
+            return fail(path(),
+                        "lists and objects nested deeper than " + std::to_string(kKeyJsonMaxDepth) +
+                            " levels",
+                        "at most " + std::to_string(kKeyJsonMaxDepth) + " levels");
+        }
+        frames_.push_back({place(std::move(container)), {}, {}});
+        return true;
+    }
+
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Frame> frames_;
+};
+
+// Parses one JSON document that makes up the whole text (white space around it). Returns ""
+// or the one line that says why the text is refused.
+std::string ParseBounded(std::string_view text, Json& root) {
+    // The library takes a NUL byte for the end of the text, so one would hide what follows.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        return "(file): byte " + std::to_string(nul) +
+               " is a NUL character; allowed: one JSON document, then nothing but white space";
+    }
+    BoundedBuilder builder(root);
+    try {
+        const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
+                                        nlohmann::detail::input_format_t::json, /*strict=*/true);
+        if (!ok) return builder.error.empty() ? "(file): not JSON" : builder.error;
+    } catch (const nlohmann::json::exception& e) {
+        return std::string("(file): not JSON: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("(file): cannot be read: ") + e.what();
+    }
+    return {};
+}
+
 // Lists of numbers (and lists of pairs) stay on one line, so a channel set or a column of
 // thresholds reads as one line; objects are indented by two blanks per level.
 bool Inline(const Json& j) {
@@ -893,10 +1067,8 @@ std::string KeyModelToJson(const KeyModel& model) {
 KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     KeyJsonRead result;
     Json root;
-    try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        result.errors.push_back(std::string("(file): not JSON: ") + e.what());
+    if (std::string error = ParseBounded(text, root); !error.empty()) {
+        result.errors.push_back(std::move(error));
         return result;
     }
     if (family == Family::None) {
@@ -926,7 +1098,7 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     }
     const Json* top = r.object(&root, "", keys);
     if (top == nullptr) {
-        result.errors = std::move(r.errors);
+        result.errors = r.takeErrors();
         return result;
     }
     r.choice(top, "", "schema", {kKeyJsonSchema});
@@ -938,7 +1110,7 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
         if (!f->is_string())
             r.refuse("family", "wrong type, " + JsonTypeName(*f), familyAllowed);
         else if (f->get<std::string>() != familyName)
-            r.refuse("family", "\"" + f->get<std::string>() + "\" is not the target's family",
+            r.refuse("family", Quoted(f->get<std::string>()) + " is not the target's family",
                      familyAllowed);
     }
 
@@ -955,6 +1127,14 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     const Json* id = r.object(top, "", ip, idKeys);
     KeyIdentification& ident = model.identification;
     ident.formatVersion = static_cast<std::uint8_t>(r.number(id, ip, "formatVersion", 0, 255));
+    // As export says of such a key: it is read, and written, in the target's layout.
+    if (const Family stored = FamilyOfFormatVersion(ident.formatVersion);
+        stored != Family::None && stored != family) {
+        result.warnings.push_back("identification.formatVersion " +
+                                  std::to_string(ident.formatVersion) + " is of the " +
+                                  std::string(FamilyName(stored)) + " family; written as a " +
+                                  std::string(FamilyName(family)) + " key");
+    }
     if (family == Family::Vtr2) {
         ident.appAreaLength = static_cast<std::uint8_t>(r.number(id, ip, "appAreaLength", 0, 255));
         ident.manufacturerId =
@@ -1020,7 +1200,7 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     }
 
     if (!r.errors.empty()) {
-        result.errors = std::move(r.errors);
+        result.errors = r.takeErrors();
         return result;
     }
     model.checkValue = {};

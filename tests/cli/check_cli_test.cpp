@@ -125,7 +125,7 @@ TEST(CheckCli, UnusableFiles) {
     EXPECT_TRUE(shortFile.out.empty());
 
     const CliRun refused = RunCli({"check", dir.file("damaged.key"), "--target", "7740r"});
-    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(refused.out.empty());
     EXPECT_NE(refused.err.find("Read File Data Error: Invalid Data Check Value"),
               std::string::npos);

@@ -125,8 +125,8 @@ TEST(CliInput, OnlyRegularFilesAreRead) {
         {{"hex", fifo}, 3},
         {{"report", fifo, "--target", "vtr-316"}, 3},
         {{"check", fifo, "--target", "vtr-316"}, 3},
-        {{"verify", fifo, "--device", "/nonexistent/ttyX"}, 5},
-        {{"write", fifo, "--target", "vtr-316", "--device", "/nonexistent/ttyX"}, 5},
+        {{"verify", fifo, "--device", "/nonexistent/ttyX"}, 3},
+        {{"write", fifo, "--target", "vtr-316", "--device", "/nonexistent/ttyX"}, 3},
         {{"info", dir.path().string()}, 3},
     };
     for (const auto& c : cases) {

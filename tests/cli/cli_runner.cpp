@@ -1,5 +1,6 @@
 #include "cli_runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,13 @@
 namespace corvane::test {
 
 CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+    CliStreams streams;
+    streams.input = input;
+    return RunCliWith(args, streams);
+}
+
+CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& streams) {
+    const std::string& input = streams.input;
     // A program that stops reading its input early must not take the test down with it: the
     // write below then fails with EPIPE instead.
     static const bool kPipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
@@ -26,6 +34,25 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& input) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        const auto redirect = [](const std::string& where, int fd, int flags) {
+            if (where.empty()) return;
+            close(fd);
+            if (where == kClosed) return;
+            const int opened = open(where.c_str(), flags);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        };
+        redirect(streams.in, 0, O_RDONLY);
+        redirect(streams.out, 1, O_WRONLY | O_NOCTTY);
+        if (!streams.pendingSignals.empty()) {
+            sigset_t set;
+            sigemptyset(&set);
+            for (const int s : streams.pendingSignals) sigaddset(&set, s);
+            sigprocmask(SIG_BLOCK, &set, nullptr);
+            for (const int s : streams.pendingSignals) raise(s);
+        }
         std::vector<char*> argv;
         std::string program = CORVANE_CLI_PATH;
         argv.push_back(program.data());

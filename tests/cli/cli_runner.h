@@ -15,6 +15,22 @@ struct CliRun {
 // Runs build/bin/corvane-cli with the arguments and the given standard input.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
+// Where the program's standard input and output go when not to the test's pipes.
+struct CliStreams {
+    // Standard input: "" the input text through a pipe, kClosed closed, else a path opened
+    // for reading (a folder, too).
+    std::string in;
+    // Standard output: "" a pipe into CliRun::out, kClosed closed, else a path opened for
+    // writing (/dev/full, a terminal).
+    std::string out;
+    std::string input;
+    // Signals the program starts with blocked and pending, as if they had arrived the moment
+    // it held them back.
+    std::vector<int> pendingSignals;
+};
+inline const std::string kClosed = "(closed)";
+CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& streams);
+
 // A fresh folder, removed with the object.
 class TempDir {
 public:

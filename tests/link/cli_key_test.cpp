@@ -64,7 +64,7 @@ TEST_P(CliKeyTest, WriteReadVerify) {
     changed[100] = static_cast<char>(changed[100] ^ 1);
     test::WriteFile(file("changed.key"), changed);
     run = RunCli(args({"verify", file("changed.key")}));
-    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Data Key is different than the buffer\n");
 
     // The file's check value is stale now: the write sets it before anything is sent, so the
@@ -84,7 +84,7 @@ TEST_P(CliKeyTest, FailedReadsWriteNoFile) {
         const char* message;
     };
     // A blank key (all 0xFF) has no valid check value.
-    for (const Case& c : {Case{{"--no-key"}, 1, "Data Key Read Error: Data Key Not Present"},
+    for (const Case& c : {Case{{"--no-key"}, 4, "Data Key Read Error: Data Key Not Present"},
                           Case{{}, 2, "Data Key Read Error: Invalid Data Check Value"}}) {
         QFile::remove(keyFile());
         SimProcess sim;
@@ -109,13 +109,13 @@ TEST_P(CliKeyTest, WriteFailureAndRefusal) {
     ASSERT_EQ(RunCli({"new", "--target", "vtr3316", "-o", image}).status, 0);
     // The default image of this target has parameter check errors: refused, key untouched.
     auto run = RunCli(args({"write", image, "--target", "vtr3316"}));
-    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Errors = "), std::string::npos);
     EXPECT_EQ(ReadFile(keyFile().toStdString()), before);
 
     ASSERT_TRUE(sim_.control("remove", "removed"));
     run = RunCli(args({"write", image, "--target", "vtr3316", "--force"}));
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("Data Key Write Error: Data Key Not Present"), std::string::npos)
         << run.err;
 }
@@ -135,6 +135,15 @@ TEST_P(CliKeyTest, Status) {
     run = RunCli(args({"status"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, 30), "Status = Data Key Not Present\n");
+
+    // Without a standard output the device must not take its place: the lines are lost, and
+    // the program says so, rather than send them to the programmer.
+    test::CliStreams closed;
+    closed.out = test::kClosed;
+    run = RunCliWith(args({"status"}), closed);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err,
+              "corvane-cli: standard output: Bad file descriptor; the output is incomplete\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, CliKeyTest, testing::Values(false, true),
@@ -161,7 +170,7 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     ASSERT_EQ(RunCli({"new", "--target", "vtr3316", "-o", image}).status, 0);
     run = RunCli(
         {"write", image, "--target", "vtr3316", "--force", "--port", "7", "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("Data Key Write Error: Command Write Failure"), std::string::npos)
         << run.err;
 
@@ -170,7 +179,7 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     ASSERT_TRUE(vanishing.start({"--unplug-at", "read:3"}));
     run = RunCli({"read", "-o", config.filePath("out.key").toStdString(), "--device",
                   vanishing.path(), "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("Data Key Read Error: No Communications with Programmer"),
               std::string::npos)
         << run.err;
@@ -192,7 +201,7 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     SimProcess lostInPoll;
     ASSERT_TRUE(lostInPoll.start({"--unplug-at", "status:2"}));
     run = RunCli({"status", "--device", lostInPoll.path(), "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err, "corvane-cli: No Communications with Programmer\n");
 
     // A tool that never answers: read and write fail at their first exchange exactly as a
@@ -201,37 +210,39 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     ASSERT_TRUE(mute.start({"--silent", "status:1", "--silent", "status:2"}));
     run = RunCli({"read", "-o", config.filePath("mute.key").toStdString(), "--device",
                   mute.path(), "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "corvane-cli: Cannot find the Data Key Programmer.\n"
-              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "corvane-cli: " + mute.path() +
+                           ": no programming tool answers\n"
+                           "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
     EXPECT_FALSE(QFileInfo::exists(config.filePath("mute.key")));
     SimProcess muteWrite;
     ASSERT_TRUE(muteWrite.start({"--silent", "status:1", "--silent", "status:2"}));
     run = RunCli({"write", image, "--target", "vtr3316", "--force", "--device", muteWrite.path(),
                   "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("corvane-cli: Cannot find the Data Key Programmer.\n"
-                           "corvane-cli: Data Key Write Error: No Communications with Programmer\n"),
-              std::string::npos)
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(
+        run.err.find("corvane-cli: " + muteWrite.path() +
+                     ": no programming tool answers\n"
+                     "corvane-cli: Data Key Write Error: No Communications with Programmer\n"),
+        std::string::npos)
         << run.err;
     // Vanishing during the read's presence poll, too.
     SimProcess lostAtStart;
     ASSERT_TRUE(lostAtStart.start({"--unplug-at", "status:1"}));
     run = RunCli({"read", "-o", config.filePath("lost.key").toStdString(), "--device",
                   lostAtStart.path(), "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "corvane-cli: Cannot find the Data Key Programmer.\n"
-              "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "corvane-cli: " + lostAtStart.path() +
+                           ": no programming tool answers\n"
+                           "corvane-cli: Data Key Read Error: No Communications with Programmer\n");
 
     // A port that does not open: why, once, and no read error (nothing was read).
     run = RunCli({"status", "--device", "/nonexistent/ttyX", "--open-delay", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "corvane-cli: Please select a valid COM port and try again.\n"
-              "corvane-cli: /nonexistent/ttyX: No such file or directory\n");
+              "corvane-cli: /nonexistent/ttyX: cannot open the device (No such file or "
+              "directory)\n");
     unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -17,7 +17,8 @@ grep -q "Package: corvane" <<<"$info" || fail "package name"
 dpkg-deb -x "$deb" "$scratch/root"
 root="$scratch/root"
 for f in usr/bin/corvane-cli usr/lib/libdksrtkn.so usr/share/man/man1/corvane-cli.1 \
-         usr/share/doc/corvane/examples/60-corvane-tool.rules; do
+         usr/share/doc/corvane/examples/60-corvane-tool.rules \
+         usr/share/bash-completion/completions/corvane-cli; do
   [ -e "$root/$f" ] || fail "$f missing"
 done
 if [ -e "$build/bin/corvane" ]; then
@@ -41,6 +42,6 @@ set +e
 err="$(cd / && env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" \
   "$root/usr/bin/corvane-cli" status --dk --device "$scratch/no-such-tty" 2>&1 >/dev/null)"
 set -e
-grep -q "Cannot find the Data Key Programmer." <<<"$err" || fail "reader status: $err"
+grep -q "no-such-tty: no serial key reader answers" <<<"$err" || fail "reader status: $err"
 [ "$(wc -l <<<"$err")" -eq 1 ] || fail "reader library not found: $err"
 echo "package installs and runs: $version"
