@@ -251,7 +251,8 @@ inline std::vector<CheckRuleCase> CheckRuleCases() {
     add("RpnFormatVersion", kRpn, i, "check-format-version", "frmRpnUnitData", "", {});
     i = CleanRpn();
     i[kRpnComm1] = 0;
-    add("RpnCommPort", kRpn, i, "check-comm-port", "frmRpnUnitData", "cmbBaudRate(1)", {});
+    // Model 8: model 7 has no Comm 1 settings to change.
+    add("RpnCommPort", 8, i, "check-comm-port", "frmRpnUnitData", "cmbBaudRate(1)", {});
     i = CleanRpn();
     SetChannels(i, kRpnYellowDisable, {18});
     SetChannels(i, kRpnMinYellow, {18});
