@@ -46,9 +46,11 @@ QString HelpTopicFor(const QWidget* widget) {
         if (!property.isEmpty()) return property;
         const QString name = w->objectName();
         if (name == kMainWindowName) break;
-        if (name.startsWith(kWindowPrefix) &&
-            (w->isWindow() || w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow")))
-            return name;
+        // Frames inside a form are named "frm..." too ("frmCh(3)"): only windows count, a
+        // child window being the widget of its frame in the window area.
+        const bool window =
+            w->isWindow() || (w->parentWidget() && w->parentWidget()->inherits("QMdiSubWindow"));
+        if (window && name.startsWith(kWindowPrefix)) return name;
     }
     return kHelpContentsTopic;
 }

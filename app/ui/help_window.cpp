@@ -3,14 +3,15 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -19,6 +20,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/ui/icons.h"
 #include "app/ui/settings.h"
@@ -129,7 +132,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(960, 640);
     const QByteArray geometry =
         QByteArray::fromBase64(ReadSetting(kSettingsSection, kGeometryValue).toLatin1());
-    if (!geometry.isEmpty()) restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // The first time: at the right of the screen, so the window asked about stays in view.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(std::max(area.left(), area.right() - frameGeometry().width()), area.top());
+        }
+    }
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -245,6 +254,8 @@ void HelpWindow::runSearch() {
     if (!results_.empty()) {
         lstResults_->setCurrentRow(0);
         display(results_.front(), searchWords_);
+    } else if (searchWords_.isEmpty()) {
+        markWords({});
     }
 }
 

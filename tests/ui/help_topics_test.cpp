@@ -359,6 +359,12 @@ class HelpTopicsTest : public QObject {
         QCOMPARE(help->search(unique + QStringLiteral(" zebrafinch")), QStringList());
         QCOMPARE(results->count(), 1);
         QCOMPARE(results->item(0)->flags(), Qt::NoItemFlags);
+        // Clearing the words clears the marks of the topic still shown.
+        help->search(unique);
+        QVERIFY(!view->extraSelections().isEmpty());
+        search->clear();
+        QCOMPARE(results->count(), 0);
+        QVERIFY(view->extraSelections().isEmpty());
         // From the contents list a topic shows without marks.
         help->showTopic(QStringLiteral("contents"));
         QVERIFY(view->extraSelections().isEmpty());
