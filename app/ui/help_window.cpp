@@ -254,7 +254,8 @@ void HelpWindow::runSearch() {
     if (!results_.empty()) {
         lstResults_->setCurrentRow(0);
         display(results_.front(), searchWords_);
-    } else if (searchWords_.isEmpty()) {
+    } else {
+        // Nothing found: the topic still shown holds no match, so it keeps no marks.
         markWords({});
     }
 }

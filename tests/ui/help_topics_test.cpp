@@ -359,6 +359,7 @@ class HelpTopicsTest : public QObject {
         QCOMPARE(help->search(unique + QStringLiteral(" zebrafinch")), QStringList());
         QCOMPARE(results->count(), 1);
         QCOMPARE(results->item(0)->flags(), Qt::NoItemFlags);
+        QVERIFY(view->extraSelections().isEmpty());
         // Clearing the words clears the marks of the topic still shown.
         help->search(unique);
         QVERIFY(!view->extraSelections().isEmpty());
