@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/ui/icons.h"
 #include "app/ui/settings.h"
@@ -226,19 +227,30 @@ QStringList HelpWindow::search(const QString& query) {
 void HelpWindow::runSearch() {
     searchWords_ = Words(txtSearch_->text());
     results_.clear();
-    QStringList titles;
+    // Topics holding every word; those with the words in their title first, then those that
+    // use them most, otherwise in file order.
+    std::vector<std::pair<int, int>> ranked;  // (rank, topic)
     for (int i = 0; i < static_cast<int>(sections_.size()) && !searchWords_.isEmpty(); ++i) {
-        bool all = true;
+        const HelpTopic& t = sections_[static_cast<std::size_t>(i)];
+        int hits = 0;
+        bool inTitle = true;
         for (const QString& w : searchWords_) {
-            if (!sections_[static_cast<std::size_t>(i)].text.contains(w, Qt::CaseInsensitive)) {
-                all = false;
+            const qsizetype n = t.text.count(w, Qt::CaseInsensitive);
+            if (n == 0) {
+                hits = 0;
                 break;
             }
+            hits += static_cast<int>(n);
+            inTitle = inTitle && t.title.contains(w, Qt::CaseInsensitive);
         }
-        if (all) {
-            results_.push_back(i);
-            titles << sections_[static_cast<std::size_t>(i)].title;
-        }
+        if (hits > 0) ranked.emplace_back(-(hits + (inTitle ? 1000 : 0)), i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList titles;
+    for (const auto& [rank, i] : ranked) {
+        results_.push_back(i);
+        titles << sections_[static_cast<std::size_t>(i)].title;
     }
     const QSignalBlocker block(lstResults_);
     lstResults_->clear();

@@ -45,8 +45,8 @@ class HelpWindow : public QWidget {
     const std::vector<HelpTopic>& topics() const { return sections_; }
     // Topic titles in file order.
     QStringList contents() const;
-    // Titles of the topics whose text holds every word of the query (any case); fills the
-    // search list.
+    // Titles of the topics whose text holds every word of the query (any case), those with
+    // the words in their title first, then by how often they use them; fills the search list.
     QStringList search(const QString& query);
     // The contents topic (id "contents", else the first topic).
     void showContents();

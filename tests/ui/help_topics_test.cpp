@@ -360,6 +360,11 @@ class HelpTopicsTest : public QObject {
         QCOMPARE(results->count(), 1);
         QCOMPARE(results->item(0)->flags(), Qt::NoItemFlags);
         QVERIFY(view->extraSelections().isEmpty());
+        // A topic with the word in its title comes first.
+        const QStringList clearance = help->search(QStringLiteral("clearance"));
+        QVERIFY(clearance.size() > 1);
+        QVERIFY2(clearance.front().contains(QStringLiteral("clearance"), Qt::CaseInsensitive),
+                 qPrintable(clearance.join(QStringLiteral(", "))));
         // Clearing the words clears the marks of the topic still shown.
         help->search(unique);
         QVERIFY(!view->extraSelections().isEmpty());
