@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
@@ -120,10 +121,26 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     txtHelp_->setOpenLinks(false);
     txtHelp_->setOpenExternalLinks(false);
 
+    // Back to the topic shown before, as a browser goes back (also Alt+Left).
+    auto* topicPane = new QWidget(this);
+    cmdBack_ = new QPushButton(QStringLiteral("< &Back"), topicPane);
+    cmdBack_->setObjectName(QStringLiteral("cmdBack"));
+    cmdBack_->setEnabled(false);
+    auto* backRow = new QHBoxLayout;
+    backRow->addWidget(cmdBack_);
+    backRow->addStretch();
+    auto* topicLayout = new QVBoxLayout(topicPane);
+    topicLayout->setContentsMargins(0, 0, 0, 0);
+    topicLayout->addLayout(backRow);
+    topicLayout->addWidget(txtHelp_, 1);
+    auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    connect(back, &QShortcut::activated, this, &HelpWindow::goBack);
+    connect(cmdBack_, &QPushButton::clicked, this, &HelpWindow::goBack);
+
     auto* split = new QSplitter(this);
     split->setObjectName(QStringLiteral("splHelp"));
     split->addWidget(tabs_);
-    split->addWidget(txtHelp_);
+    split->addWidget(topicPane);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({300, 620});
@@ -202,8 +219,20 @@ bool HelpWindow::load(const QString& path) {
     lstResults_->clear();
     results_.clear();
     anchor_.clear();
+    current_ = -1;
+    history_.clear();
+    cmdBack_->setEnabled(false);
     txtHelp_->clear();
     return true;
+}
+
+void HelpWindow::goBack() {
+    if (history_.empty()) return;
+    const int previous = history_.back();
+    history_.pop_back();
+    goingBack_ = true;
+    display(previous, {});
+    goingBack_ = false;
 }
 
 QStringList HelpWindow::contents() const {
@@ -297,6 +326,9 @@ bool HelpWindow::showTopic(const QString& id) {
 void HelpWindow::display(int index, const QStringList& marks) {
     if (index < 0 || index >= static_cast<int>(sections_.size())) return;
     const HelpTopic& topic = sections_[static_cast<std::size_t>(index)];
+    if (index != current_ && current_ >= 0 && !goingBack_) history_.push_back(current_);
+    current_ = index;
+    cmdBack_->setEnabled(!history_.empty());
     anchor_ = topic.anchor;
     setWindowTitle(kWindowTitle + QStringLiteral(" - ") + topic.title);
     txtHelp_->setHtml(QStringLiteral("<html><head>") + head_ + QStringLiteral("</head><body>") +

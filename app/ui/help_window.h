@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 
@@ -59,6 +60,9 @@ class HelpWindow : public QWidget {
     // The words marked in the topic shown (those of the search it was chosen from).
     QStringList markedWords() const { return marked_; }
 
+    // The topic shown before the current one, as far back as the window has gone.
+    void goBack();
+
     // How links to other places than this file are opened (the desktop's browser).
     void setExternalOpener(std::function<bool(const QUrl&)> open) {
         openExternal_ = std::move(open);
@@ -89,6 +93,10 @@ class HelpWindow : public QWidget {
     QLineEdit* txtSearch_;
     QListWidget* lstResults_;
     QTextBrowser* txtHelp_;
+    QPushButton* cmdBack_;
+    int current_ = -1;
+    std::vector<int> history_;
+    bool goingBack_ = false;
 };
 
 }  // namespace corvane

@@ -394,6 +394,15 @@ class HelpTopicsTest : public QObject {
         emit view->anchorClicked(QUrl(QStringLiteral("https://example.org/manual")));
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/manual"))});
         QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
+        // Back retraces the way: the LOS topic, then where the window started.
+        auto* back = help->findChild<QPushButton*>(QStringLiteral("cmdBack"));
+        QVERIFY(back && back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtr2LOS"));
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), QStringLiteral("contents"));
+        QVERIFY(!back->isEnabled());
+        help->showTopic(QStringLiteral("check-virtual-hdsp-enabled"));
         // An id nobody has changes nothing.
         QVERIFY(!help->showTopic(QStringLiteral("no-such-topic")));
         QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
