@@ -3,8 +3,12 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/targets.h"
+#include "params/byte_map.h"
 #include "params/channels.h"
 #include "params/clearance.h"
 #include "params/field_check.h"
@@ -39,10 +43,52 @@ constexpr int kCheckedFyaPairs = 6;
 
 constexpr std::string_view kColourNames[3] = {"Red", "Yellow", "Green"};
 
+// Rule ids: one per kind of finding, shared by the families where the finding means the same.
+// Each is also the id of the help topic that explains the rule.
+constexpr std::string_view kRuleFormatVersion = "check-format-version";
+constexpr std::string_view kRuleAmuConfiguration = "check-amu-configuration";
+constexpr std::string_view kRuleCommPort = "check-comm-port";
+constexpr std::string_view kRulePermissiveUnmonitored = "check-permissive-unmonitored";
+constexpr std::string_view kRuleVirtualHdsp = "check-virtual-hdsp-enabled";
+constexpr std::string_view kRuleSourceUnmonitored = "check-virtual-source-unmonitored";
+constexpr std::string_view kRuleSourceLackOfSignal = "check-virtual-source-lack-of-signal";
+constexpr std::string_view kRuleSourceCurrentSense = "check-virtual-source-current-sense";
+constexpr std::string_view kRuleUnassignedLackOfSignal = "check-virtual-unassigned-lack-of-signal";
+constexpr std::string_view kRuleSourceFieldCheck = "check-virtual-source-field-check";
+constexpr std::string_view kRuleSourceYellowDisabled = "check-virtual-source-yellow-disabled";
+constexpr std::string_view kRuleUnassignedFieldCheck = "check-virtual-unassigned-field-check";
+constexpr std::string_view kRuleYellowClearance = "check-yellow-disable-clearance";
+constexpr std::string_view kRuleYellowRedClearance = "check-yellow-disable-red-clearance";
+constexpr std::string_view kRuleYellowFieldCheck = "check-yellow-disable-field-check";
+constexpr std::string_view kRuleFyaChannel = "check-fya-channel-enabled";
+constexpr std::string_view kRuleFyaOpposingNone = "check-fya-opposing-none";
+
+// Object name of element `index` of a control array of a form: "chkEnableCh(4)".
+std::string Control(std::string_view array, int index) {
+    return std::string(array) + "(" + std::to_string(index) + ")";
+}
+
+// The family's form of a category (the first, where a category has two).
+std::string FormOf(Family family, Category category) {
+    for (const FormInfo& f : FormsOf(family))
+        if (f.category == category) return std::string(f.name);
+    return {};
+}
+
+// Where a finding leads: its rule, the form and control where it is fixed, and the channels
+// its line names.
+struct Where {
+    std::string_view rule;
+    std::string form;
+    std::string control;
+    std::vector<int> channels;
+};
+
 // Builds the report text and counts the findings.
 class CheckReport {
   public:
-    explicit CheckReport(const ParameterCheckContext& context) : context_(context) {
+    CheckReport(const ParameterCheckContext& context, Family family)
+        : context_(context), family_(family) {
         text_.reserve(2048);
         text_ += ">> Data Buffer Parameter Check Report\r\n>> Checked at ";
         text_ += context.timeText;
@@ -52,15 +98,20 @@ class CheckReport {
     }
 
     template <class... Pieces>
-    void Error(const Pieces&... pieces) {
+    void Error(Where where, const Pieces&... pieces) {
         ++result_.errors;
+        Note(std::move(where), true);
         Line("ERROR", pieces...);
     }
     template <class... Pieces>
-    void Warning(const Pieces&... pieces) {
+    void Warning(Where where, const Pieces&... pieces) {
         ++result_.warnings;
+        Note(std::move(where), false);
         Line("Warning", pieces...);
     }
+
+    Family family() const { return family_; }
+    std::string Form(Category category) const { return FormOf(family_, category); }
 
     std::string Label(int channel) const {
         return ChannelLabel(channel, context_.phasePedLabels, context_.targetModel);
@@ -97,24 +148,56 @@ class CheckReport {
         text_.append(buffer, end);
     }
 
+    // Lines are counted as they are written, so a finding's index is that of the line that
+    // follows.
+    void Note(Where where, bool error) {
+        CheckFinding f;
+        f.line = lines_;
+        f.rule = std::string(where.rule);
+        f.family = family_;
+        f.error = error;
+        f.form = std::move(where.form);
+        f.control = std::move(where.control);
+        f.channels = std::move(where.channels);
+        result_.findings.push_back(std::move(f));
+    }
+
     template <class... Pieces>
     void Line(std::string_view severity, const Pieces&... pieces) {
+        ++lines_;
         text_ += severity;
         (Append(pieces), ...);
         text_ += "\r\n";
     }
 
     const ParameterCheckContext& context_;
+    Family family_;
     std::string text_;
+    // The three head lines come before the first finding.
+    int lines_ = 3;
     ParameterCheckResult result_;
 };
 
 void CheckFormatVersion(CheckReport& report, const KeyImage& image, std::uint8_t expected) {
     if (image[kOffsetFormatVersion] != expected) {
-        report.Error(": Data Key Format Version ", static_cast<int>(image[kOffsetFormatVersion]),
+        // No form holds the version (a write stamps it): the unit data form is where a review
+        // of an image from elsewhere starts.
+        report.Error({kRuleFormatVersion, report.Form(Category::UnitData), {}, {}},
+                     ": Data Key Format Version ", static_cast<int>(image[kOffsetFormatVersion]),
                      " is not compatible with this program version (", static_cast<int>(expected),
                      ").");
     }
+}
+
+// The field-check form's box of channel n's input (0 red, 1 yellow, 2 green).
+std::string FieldCheckBox(int n, int colourInput) {
+    return Control("chkIEnable", 3 * (n - 1) + colourInput);
+}
+
+// The virtual channel form's source list of virtual channel v's input (0 red, 1 yellow, 2
+// green).
+std::string SourceList(int v, int colourInput) {
+    return Control("cmbSource", 3 * (v - kFirstVirtual) + colourInput);
 }
 
 // The yellow-disable rules over channels 1 to lastChannel, each rule over all channels
@@ -125,9 +208,12 @@ void CheckYellowDisable(CheckReport& report, ChannelSet disabled, const Clearanc
                         bool useLabels) {
     if (disabled == 0) return;
     const auto name = [&](int n) { return useLabels ? report.Label(n) : std::to_string(n); };
+    const std::string clearanceForm = report.Form(Category::Clearance);
+    // The clearance form shows minimum yellow as boxes 0 to 31 and yellow plus red as 32 to 63.
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && HasChannel(clearance.minYellow, n)) {
-            report.Error(": Channel ", name(n),
+            report.Error({kRuleYellowClearance, clearanceForm, Control("chkEnableCh", n - 1), {n}},
+                         ": Channel ", name(n),
                          " has the Yellow input disabled and must have Minimum Yellow Change "
                          "disabled",
                          ".");
@@ -135,15 +221,21 @@ void CheckYellowDisable(CheckReport& report, ChannelSet disabled, const Clearanc
     }
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && !HasChannel(clearance.minYellowPlusRed, n)) {
-            report.Warning(": Channel ", name(n),
-                           " has the Yellow input disabled AND Minimum Yellow Plus Red Change "
-                           "disabled. Should Minimum Yellow Plus Red Change be enabled?");
+            report.Warning(
+                {kRuleYellowRedClearance, clearanceForm, Control("chkEnableCh", 32 + n - 1), {n}},
+                ": Channel ", name(n),
+                " has the Yellow input disabled AND Minimum Yellow Plus Red Change "
+                "disabled. Should Minimum Yellow Plus Red Change be enabled?");
         }
     }
     if (!fieldCheckYellow) return;
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && HasChannel(*fieldCheckYellow, n)) {
-            report.Error(": Channel ", name(n),
+            report.Error({kRuleYellowFieldCheck,
+                          report.Form(Category::FieldCheck),
+                          FieldCheckBox(n, 1),
+                          {n}},
+                         ": Channel ", name(n),
                          " has the Yellow input disabled and must have Field Check Yellow "
                          "disabled",
                          ".");
@@ -188,7 +280,15 @@ void CheckPermissives(CheckReport& report, const Permissives& permissives, Cover
         if (partners == 0) continue;
         for (int b = a + 1; b <= 32; ++b) {
             if (HasChannel(partners, b) && !covered(b)) {
-                report.Warning(": Channel ", report.Label(a),
+                // The Vtr2 matrix is two forms: the one that owns the pair's byte.
+                const int index = PermissivePairIndex(a, b);
+                const FormInfo* form =
+                    FormOwning(report.family(), 1 + static_cast<std::size_t>(index / 8));
+                report.Warning({kRulePermissiveUnmonitored,
+                                form ? std::string(form->name) : "",
+                                Control("chkCh", index),
+                                {a, b}},
+                               ": Channel ", report.Label(a),
                                " is permissive with Unmonitored Channel ", report.Label(b), ".");
             }
         }
@@ -205,7 +305,11 @@ void CheckSourceFieldCheck(CheckReport& report, const VirtualSource& source, int
         case SourceColour::Yellow:
         case SourceColour::Green:
             if (HasChannel(checked[source.colour - 1], s)) {
-                report.Error(": Channel ", report.Label(s), "-", kColourNames[source.colour - 1],
+                report.Error({kRuleSourceFieldCheck,
+                              report.Form(Category::FieldCheck),
+                              FieldCheckBox(s, source.colour - 1),
+                              {s, v}},
+                             ": Channel ", report.Label(s), "-", kColourNames[source.colour - 1],
                              " provides a source input to virtual channel ", report.Label(v),
                              " and must have Field Check disabled", ".");
             }
@@ -215,7 +319,11 @@ void CheckSourceFieldCheck(CheckReport& report, const VirtualSource& source, int
     }
     if (static_cast<SourceColour>(source.colour) == SourceColour::Yellow &&
         HasChannel(yellowDisable, s)) {
-        report.Warning(": Channel ", report.Label(s),
+        report.Warning({kRuleSourceYellowDisabled,
+                        report.Form(Category::YellowDisable),
+                        Control("chkEnableCh", s - 1),
+                        {s, v}},
+                       ": Channel ", report.Label(s),
                        "-Yellow provides a source input to virtual channel ", report.Label(v),
                        " and has the source Yellow disabled", ".");
     }
@@ -227,7 +335,11 @@ void CheckUnassignedFieldCheck(CheckReport& report, const VirtualChannels& chann
     const ChannelSet checked[3] = {fieldCheck.red, fieldCheck.yellow, fieldCheck.green};
     for (int c = 0; c < 3; ++c) {
         if (Source(channels, v, c).empty() && HasChannel(checked[c], v)) {
-            report.Error(": Virtual Channel ", report.Label(v), "-", kColourNames[c],
+            report.Error({kRuleUnassignedFieldCheck,
+                          report.Form(Category::FieldCheck),
+                          FieldCheckBox(v, c),
+                          {v}},
+                         ": Virtual Channel ", report.Label(v), "-", kColourNames[c],
                          " is unassigned and must have Field Check disabled", ".");
         }
     }
@@ -238,25 +350,34 @@ void CheckUnassignedFieldCheck(CheckReport& report, const VirtualChannels& chann
 template <class Covered>
 void CheckFyaPairs(CheckReport& report, const FyaAssignments& fya, std::string_view kind,
                    Covered covered) {
+    const std::string form = report.Form(Category::Fya);
     for (int p = 1; p <= kCheckedFyaPairs; ++p) {
         const FyaPair& pair = fya.pairs[static_cast<std::size_t>(p - 1)];
         if (!pair.enabled) continue;
         if (!covered(pair.olpChannel)) {
-            report.Error(": FYA Pair #", p, " OLP channel ", static_cast<int>(pair.olpChannel),
-                         " must be an Enabled ", kind, " channel.");
+            report.Error(
+                {kRuleFyaChannel, form, Control("cmbOLPchannel", p - 1), {pair.olpChannel}},
+                ": FYA Pair #", p, " OLP channel ", static_cast<int>(pair.olpChannel),
+                " must be an Enabled ", kind, " channel.");
         }
         if (pair.protectedChannel != 0 && !covered(pair.protectedChannel)) {
-            report.Error(": FYA Pair #", p, " Protected channel ",
-                         static_cast<int>(pair.protectedChannel), " must be an Enabled ", kind,
-                         " channel.");
+            report.Error(
+                {kRuleFyaChannel, form, Control("cmbGAchannel", p - 1), {pair.protectedChannel}},
+                ": FYA Pair #", p, " Protected channel ", static_cast<int>(pair.protectedChannel),
+                " must be an Enabled ", kind, " channel.");
         }
         if (!pair.yellowTrapDetect) continue;
         if (pair.opposingChannel != 0 && !covered(pair.opposingChannel)) {
-            report.Error(": FYA Pair #", p, " Opposing Thru channel ",
+            report.Error({kRuleFyaChannel,
+                          form,
+                          Control("cmbOppThruchannel", p - 1),
+                          {pair.opposingChannel}},
+                         ": FYA Pair #", p, " Opposing Thru channel ",
                          static_cast<int>(pair.opposingChannel), " must be an Enabled ", kind,
                          " channel.");
         } else if (pair.opposingChannel == 0) {
-            report.Warning(": FYA Pair #", p,
+            report.Warning({kRuleFyaOpposingNone, form, Control("cmbOppThruchannel", p - 1), {}},
+                           ": FYA Pair #", p,
                            " Opposing Thru channel is set to None but Yellow Trap Detect is "
                            "Enabled.");
         }
@@ -301,10 +422,11 @@ ChannelSet MonitoredChannels(const KeyImage& image) {
 ParameterCheckResult CheckParametersRpn(const KeyImage& image,
                                         const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Rpn;
-    CheckReport report(context);
+    CheckReport report(context, kFamily);
     CheckFormatVersion(report, image, FormatVersion(Family::Rpn));
     if (image[kRpnComm1Offset] != kRpnComm1Ethernet) {
         report.Warning(
+            {kRuleCommPort, report.Form(Category::UnitData), "cmbBaudRate(1)", {}},
             ": If the target model is a 7740VORiz with Ethernet Port, the Comm 1 Port Settings "
             "parameter should be set to 9600 baud, Even parity.");
     }
@@ -317,11 +439,14 @@ ParameterCheckResult CheckParametersRpn(const KeyImage& image,
 ParameterCheckResult CheckParametersVtr(const KeyImage& image,
                                         const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Vtr;
-    CheckReport report(context);
+    CheckReport report(context, kFamily);
     CheckFormatVersion(report, image, FormatVersion(Family::Vtr));
 
     const auto channelCount = AmuCount(DecodeVtrUnitData(image).amu);
-    if (!channelCount) report.Error(": AMU configuration is not valid.");
+    if (!channelCount) {
+        report.Error({kRuleAmuConfiguration, report.Form(Category::UnitData), "optAMU1(0)", {}},
+                     ": AMU configuration is not valid.");
+    }
     const ChannelSet monitored = channelCount ? FirstChannels(*channelCount) : 0;
     const VirtualChannels virtuals = DecodeVirtualChannels(image, kFamily);
     // Channels 17 to 32 also count when they are assigned virtual channels.
@@ -339,17 +464,29 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
             const int s = Source(virtuals, v, c).channel;
             if (s == 0) continue;
             if (!HasChannel(monitored, s)) {
-                report.Error(": Virtual channel ", report.Label(v),
+                report.Error({kRuleSourceUnmonitored,
+                              report.Form(Category::VirtualChannels),
+                              SourceList(v, c),
+                              {v, s}},
+                             ": Virtual channel ", report.Label(v),
                              " uses a source input from unmonitored channel ", report.Label(s),
                              ".");
             }
             if (HasChannel(lackOfSignal, s)) {
-                report.Error(": Channel ", report.Label(s),
+                report.Error({kRuleSourceLackOfSignal,
+                              report.Form(Category::LackOfSignal),
+                              Control("chkEnableCh", s - 1),
+                              {s, v}},
+                             ": Channel ", report.Label(s),
                              " provides a source input to virtual channel ", report.Label(v),
                              " and must have Lack of Signal disabled", ".");
             }
             if (HasChannel(currentSense, s)) {
-                report.Error(": Channel ", report.Label(s),
+                report.Error({kRuleSourceCurrentSense,
+                              report.Form(Category::CurrentSense),
+                              Control("chkEnable", s - 1),
+                              {s, v}},
+                             ": Channel ", report.Label(s),
                              " provides a source input to virtual channel ", report.Label(v),
                              " and must have Current Sense disabled", ".");
             }
@@ -357,7 +494,11 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
     }
     for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
         if (HasUnassignedInput(virtuals, v) && HasChannel(lackOfSignal, v)) {
-            report.Error(": Virtual channel ", report.Label(v),
+            report.Error({kRuleUnassignedLackOfSignal,
+                          report.Form(Category::LackOfSignal),
+                          Control("chkEnableCh", v - 1),
+                          {v}},
+                         ": Virtual channel ", report.Label(v),
                          " has an unassigned input and must have Lack of Signal disabled", ".");
         }
     }
@@ -383,7 +524,7 @@ ParameterCheckResult CheckParametersVtr(const KeyImage& image,
 ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
                                          const ParameterCheckContext& context) {
     constexpr Family kFamily = Family::Vtr2;
-    CheckReport report(context);
+    CheckReport report(context, kFamily);
     CheckFormatVersion(report, image, FormatVersion(Family::Vtr2));
 
     // The channels with a switch pack installed; assigned virtual channels do not count
@@ -395,7 +536,13 @@ ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
     const VirtualChannels virtuals = DecodeVirtualChannels(image, kFamily);
     for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
         if (Assigned(virtuals, v) && HasChannel(enabled, v)) {
-            report.Error(": Virtual Channel ", v, " cannot be assigned when Channel ", v,
+            int input = 0;
+            while (input < 2 && Source(virtuals, v, input).empty()) ++input;
+            report.Error({kRuleVirtualHdsp,
+                          report.Form(Category::VirtualChannels),
+                          SourceList(v, input),
+                          {v}},
+                         ": Virtual Channel ", v, " cannot be assigned when Channel ", v,
                          " is Enabled (HDSP installed).");
         }
     }
@@ -405,7 +552,11 @@ ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
     const ChannelSet lackOfSignal = DecodeLackOfSignal(image).enable;
     for (int v = kFirstVirtual; v <= kLastVirtual; ++v) {
         if (isVirtual(v) && HasUnassignedInput(virtuals, v) && HasChannel(lackOfSignal, v)) {
-            report.Error(": Virtual Channel ", report.Label(v),
+            report.Error({kRuleUnassignedLackOfSignal,
+                          report.Form(Category::LackOfSignal),
+                          Control("chkEnableCh", v - 1),
+                          {v}},
+                         ": Virtual Channel ", report.Label(v),
                          " has an unassigned input and must have Lack of Signal disabled", ".");
         }
     }
@@ -429,6 +580,31 @@ ParameterCheckResult CheckParametersVtr2(const KeyImage& image,
     CheckFyaPairs(report, DecodeFya(image, kFamily), "HDSP",
                   [&](int n) { return HasChannel(fyaEnabled, n); });
     return report.Finish();
+}
+
+std::vector<std::string_view> CheckRuleIds(Family family) {
+    switch (family) {
+        case Family::Rpn:
+            return {kRuleFormatVersion, kRuleCommPort, kRuleYellowClearance,
+                    kRuleYellowRedClearance};
+        case Family::Vtr:
+            return {
+                kRuleFormatVersion,          kRuleAmuConfiguration,   kRulePermissiveUnmonitored,
+                kRuleSourceUnmonitored,      kRuleSourceLackOfSignal, kRuleSourceCurrentSense,
+                kRuleUnassignedLackOfSignal, kRuleSourceFieldCheck,   kRuleSourceYellowDisabled,
+                kRuleUnassignedFieldCheck,   kRuleYellowClearance,    kRuleYellowRedClearance,
+                kRuleYellowFieldCheck,       kRuleFyaChannel,         kRuleFyaOpposingNone};
+        case Family::Vtr2:
+            return {kRuleFormatVersion,        kRulePermissiveUnmonitored,
+                    kRuleVirtualHdsp,          kRuleUnassignedLackOfSignal,
+                    kRuleSourceFieldCheck,     kRuleSourceYellowDisabled,
+                    kRuleUnassignedFieldCheck, kRuleYellowClearance,
+                    kRuleYellowRedClearance,   kRuleYellowFieldCheck,
+                    kRuleFyaChannel,           kRuleFyaOpposingNone};
+        case Family::None:
+            break;
+    }
+    return {};
 }
 
 ParameterCheckResult CheckParameters(const KeyImage& image, const ParameterCheckContext& context) {

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/targets.h"
 #include "keyimage/key_image.h"
 #include "params/channel_set.h"
 
@@ -22,6 +24,18 @@ struct ParameterCheckContext {
     std::string dateText;
 };
 
+// One finding of a check, kept beside its line of the report so that a window can lead from
+// the line to the setting it is about and to the help topic that explains the rule.
+struct CheckFinding {
+    int line = 0;      // index of the finding's line in the text, counted from 0
+    std::string rule;  // rule id, also the id of its help topic: "check-permissive-unmonitored"
+    Family family = Family::None;
+    bool error = false;   // ERROR, else Warning
+    std::string form;     // object name of the parameter form where the fix is made
+    std::string control;  // object name of the control in that form; empty for the form itself
+    std::vector<int> channels;  // the channels the line names, in its order
+};
+
 struct ParameterCheckResult {
     // False when the target belongs to no family: no routine ran, the counts are 0, the
     // text is empty and note says why.
@@ -30,7 +44,11 @@ struct ParameterCheckResult {
     std::uint16_t warnings = 0;
     std::string text;  // the check report, CR LF line ends
     std::string note;
+    std::vector<CheckFinding> findings;  // one per finding line, in text order
 };
+
+// The rule ids a family's check can report, in the order its rules run.
+std::vector<std::string_view> CheckRuleIds(Family family);
 
 // One routine per family. Each reads only the image and changes nothing.
 ParameterCheckResult CheckParametersRpn(const KeyImage& image,

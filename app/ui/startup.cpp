@@ -11,6 +11,7 @@
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/help_topics.h"
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "app/ui/splash_window.h"
@@ -111,6 +112,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallReportCommands(*window);
     InstallParameterForms(*window);
     InstallWizard(*window);
+    InstallHelpKeys(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 

@@ -189,7 +189,8 @@ void KeyLink::DatakeyWrite() {
         const std::optional<ParameterCheckResult> check = RunParameterCheck(window_);
         if (check && (check->errors > 0 || check->warnings > 0)) {
             ShowParameterCheckLog(
-                window_, QString::fromLatin1(check->text.data(), qsizetype(check->text.size())));
+                window_, QString::fromLatin1(check->text.data(), qsizetype(check->text.size())),
+                check->findings);
             const DialogAnswer answer = dialogs().message(
                 {QStringLiteral("Parameter Check Errors"),
                  QStringLiteral("The Parameter Check indicates potential problems.\r\n"

@@ -25,6 +25,7 @@
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/help_topics.h"
 #include "app/ui/main_window.h"
 
 namespace corvane {
@@ -247,6 +248,10 @@ void ParameterForm::cmdClose_Click() {
     }
 }
 
+void ParameterForm::cmdHelp_Click() {
+    ShowHelpTopic(main_, objectName());
+}
+
 void ParameterForm::closeEvent(QCloseEvent* event) {
     if (Form_QueryUnload()) {
         event->accept();
@@ -281,10 +286,14 @@ void ParameterForm::addButtons() {
     QPushButton* save = make("cmdSavetoBuffer", QStringLiteral("&Save Form to Data Key Buffer"));
     QPushButton* defaults = make("cmdDefault", QStringLiteral("Set to &Default"));
     QPushButton* closeButton = make("cmdClose", QStringLiteral("&Close"));
+    // Alt+L: H would take the main window's Help menu away while a form is active.
+    QPushButton* help = make("cmdHelp", QStringLiteral("He&lp"));
+    help->setAutoDefault(false);
     closeButton->setDefault(true);
     connect(save, &QPushButton::clicked, this, [this] { cmdSavetoBuffer_Click(); });
     connect(defaults, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(help, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     static_cast<QBoxLayout*>(layout())->addWidget(buttonRow_);
 }
 
@@ -295,7 +304,7 @@ void ParameterForm::chainTabOrder(const std::vector<QWidget*>& controls) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
-    for (const char* name : {"cmdSavetoBuffer", "cmdDefault", "cmdClose"}) {
+    for (const char* name : {"cmdSavetoBuffer", "cmdDefault", "cmdClose", "cmdHelp"}) {
         auto* b = findChild<QPushButton*>(QString::fromLatin1(name));
         if (!b) continue;
         if (previous) setTabOrder(previous, b);

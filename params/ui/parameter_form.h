@@ -46,14 +46,14 @@ struct FormTexts {
 // into an image, and (unit data only) a validation before saving.
 //
 // The rules every form gets from here, so that a category only builds its controls:
-// - Size: the controls sit in body() inside a scroll area, the Save, Set to Default and Close
-//   row stays below it. The form's natural size is its largest size; FitChildFrame shrinks the
+// - Size: the controls sit in body() inside a scroll area, the Save, Set to Default, Close and
+//   Help row stays below it. The form's natural size is its largest size; FitChildFrame shrinks the
 //   frame to the window area when that is smaller, and the controls then scroll inside it.
 //   A tighter grid that needs no scrolling is better still: scrolling is for small screens.
 // - Access keys: while focus is inside a form, Alt with the underlined letter of one of its
 //   buttons presses that button, even where the main window's menu bar has the same letter
 //   (Alt+S, Alt+D, Alt+C). Letters no form button uses still open the menus.
-// - Tab order: chainTabOrder() puts grids in channel order, then the three buttons.
+// - Tab order: chainTabOrder() puts grids in channel order, then the four buttons.
 // - Accessible names: after loading, every input control has a name from its caption, its
 //   label (buddy) or its frame; names used twice in a form get their frame's title in front
 //   ("Channel 3 5", "Position #2 None").
@@ -85,6 +85,8 @@ class ParameterForm : public QWidget, public WindowContract {
     bool cmdSavetoBuffer_Click();
     void cmdDefault_Click();
     void cmdClose_Click();
+    // The form's help topic (its object name), as F1 in the form shows it.
+    void cmdHelp_Click();
 
     // The natural size: every control shown without scrolling.
     QSize sizeHint() const override;
@@ -116,11 +118,11 @@ class ParameterForm : public QWidget, public WindowContract {
     AppState& state() const;
     Dialogs& dialogs() const;
 
-    // The three buttons, in the row under the scroll area; called once the controls are made.
+    // The buttons, in the row under the scroll area; called once the controls are made.
     void addButtons();
     // The keyboard focus follows the mouse over this box while the form is the active one.
     void followMouse(QAbstractButton* box);
-    // Tab goes through these controls in this order, then to the three buttons.
+    // Tab goes through these controls in this order, then to the buttons.
     void chainTabOrder(const std::vector<QWidget*>& controls);
     // After the layout is complete: the form takes its natural size as its largest one.
     void fixSize();

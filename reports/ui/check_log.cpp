@@ -9,6 +9,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/wait.h"
 #include "reports/report_time.h"
+#include "reports/ui/finding_links.h"
 #include "reports/ui/report_window.h"
 
 namespace corvane {
@@ -41,13 +42,17 @@ std::optional<ParameterCheckResult> RunParameterCheck(MainWindow& main) {
     return CheckParameters(state.KeyBuffer(), context);
 }
 
-ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text) {
+ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text,
+                                    std::vector<CheckFinding> findings) {
     ReportWindow* log = ShowReportWindow(main, kLogWindowName);
     if (!log) return nullptr;
     log->setWindowTitle(
         QString::fromUtf8(kParameterCheckLogCaption.data(),
                           static_cast<qsizetype>(kParameterCheckLogCaption.size())));
     log->setReportText(text);
+    auto* links = log->findChild<FindingLinks*>();
+    if (!links) links = new FindingLinks(main, *log);
+    links->setFindings(std::move(findings));
     log->textBox()->setFocus();
     return log;
 }
@@ -68,7 +73,8 @@ void ParameterCheckCommand(MainWindow& main) {
         if (result->ran) main.state().setParameterCheckDone(true);
         log = ShowParameterCheckLog(
             main,
-            QString::fromLatin1(result->text.data(), static_cast<qsizetype>(result->text.size())));
+            QString::fromLatin1(result->text.data(), static_cast<qsizetype>(result->text.size())),
+            result->findings);
     } else {
         // Declined: the window shows an empty text, its caption as it was.
         log = ShowReportWindow(main, kLogWindowName);

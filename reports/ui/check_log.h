@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "reports/parameter_check.h"
 
@@ -20,8 +21,10 @@ std::optional<ParameterCheckResult> RunParameterCheck(MainWindow& main);
 // Puts a check report into the check log window frmLog under the caption "Parameter Check
 // (unsaved)", showing it (made and placed by the active child window when it is not open)
 // with the focus in its text. This is what a key write shows when its automatic check finds
-// something; it leaves ParameterCheckDone alone.
-ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text);
+// something; it leaves ParameterCheckDone alone. The findings of the text lead from its lines
+// to the forms and help topics (reports/ui/finding_links.h).
+ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text,
+                                    std::vector<CheckFinding> findings = {});
 
 // Closes frmLog when it is open (a key write whose check found nothing).
 void CloseParameterCheckLog(MainWindow& main);

@@ -402,13 +402,19 @@ class WizardTest : public QObject {
         QTest::mouseClick(Nav(&w, WizardWindow::Help), Qt::LeftButton);
         HelpWindow* help = shell.window->helpWindow();
         QVERIFY(help && help->isVisible());
-        QCOMPARE(help->currentAnchor(), QStringLiteral("wizard"));
+        // The topic of the page shown, pages counted from 1.
+        QCOMPARE(help->currentAnchor(),
+                 QStringLiteral("frmWizard-page%1").arg(w.currentStep() + 1));
         help->showSection(0);
-        // F1 does the same.
+        // F1 does the same, on every page.
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_F1);
-        QCOMPARE(help->currentAnchor(), QStringLiteral("wizard"));
+        QCOMPARE(help->currentAnchor(),
+                 QStringLiteral("frmWizard-page%1").arg(w.currentStep() + 1));
+        GoTo(w, 6);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmWizard-page7"));
         QVERIFY(shell.dialogs.calls().empty());
         help->close();
     }

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "app/ui/app_state.h"
-#include "app/ui/help_window.h"
+#include "app/ui/help_topics.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
@@ -41,8 +41,6 @@ const QString kShowIntro = QStringLiteral("ShowIntro");
 // What "Save current settings as default" keeps: the answer to the Dont Walk question, the
 // one answer that describes the user's practice rather than the image.
 const QString kDontWalkSetting = QStringLiteral("DontWalkMonitored");
-// The help topic the wizard's Help button opens.
-const QString kHelpTopic = QStringLiteral("The setup wizard");
 
 constexpr std::array<int, kWizardPages> kTitleTags = {1000, 2000, 2007, 30003,
                                                       2041, 2009, 2020, 3000};
@@ -73,6 +71,10 @@ QString VersionText() {
 }
 
 }  // namespace
+
+QString WizardWindow::WizardPageTopic(int step) {
+    return QStringLiteral("frmWizard-page%1").arg(step + 1);
+}
 
 QString WizardWindow::CaptionFor(int step) {
     return ResString(kTitleTags[static_cast<std::size_t>(step)], {}) + QStringLiteral(" - ") +
@@ -711,14 +713,9 @@ void WizardWindow::moveTo(int direction) {
 
 void WizardWindow::cmdNav_Click(int index) {
     switch (index) {
-        case Help: {
-            main_.mnuHelpContents_Click();
-            if (HelpWindow* help = main_.helpWindow()) {
-                const int topic = static_cast<int>(help->contents().indexOf(kHelpTopic));
-                if (topic >= 0) help->showSection(topic);
-            }
+        case Help:
+            ShowHelpTopic(main_, WizardPageTopic(step_));
             break;
-        }
         case Cancel:
             reject();
             break;

@@ -39,6 +39,8 @@ class WizardWindow : public QDialog {
     const WizardAnswers& answers() const { return answers_; }
     // Page title followed by " - Corvane Setup Wizard".
     static QString CaptionFor(int step);
+    // The help topic of a page (0 to 7): "frmWizard-page1" to "frmWizard-page8".
+    static QString WizardPageTopic(int step);
 
     // Fill a page when it is shown and collect its answers when it is left. nDirection is 1
     // for Back, 2 for Next; when the wizard opens, 0 (introduction) or 2 (introduction skipped).

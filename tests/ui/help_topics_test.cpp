@@ -1,0 +1,453 @@
+// The help as the program uses it: F1 and the Help buttons land on a topic that exists, every
+// link and anchor of the help files resolves, every check finding leads to its form and its
+// rule's topic, and the help window's search, links and place.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+#include <map>
+#include <set>
+
+#include "app/targets.h"
+#include "app/ui/app_state.h"
+#include "app/ui/help_topics.h"
+#include "app/ui/help_window.h"
+#include "app/ui/main_window.h"
+#include "params/byte_map.h"
+#include "params/ui/parameter_form.h"
+#include "params/ui/parameter_forms.h"
+#include "reports/ui/check_log.h"
+#include "reports/ui/finding_links.h"
+#include "reports/ui/report_window.h"
+#include "tests/support/check_rule_cases.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// The windows every family's file has a topic for, besides its parameter forms.
+const QStringList kWindowTopics = {
+    QStringLiteral("contents"),      QStringLiteral("frmKeyDump"),
+    QStringLiteral("frmConfigCRC"),  QStringLiteral("frmConfigTarget"),
+    QStringLiteral("frmOpenPort"),   QStringLiteral("frmCommBox"),
+    QStringLiteral("frmProduction"), QStringLiteral("frmAbout"),
+    QStringLiteral("frmReport"),     QStringLiteral("frmLog"),
+    QStringLiteral("frmCompare"),    QStringLiteral("frmConfirm"),
+};
+const QStringList kFurtherTopics = {
+    QStringLiteral("key-operations"), QStringLiteral("key-files"),
+    QStringLiteral("reports"),        QStringLiteral("parameter-check"),
+    QStringLiteral("port-settings"),  QStringLiteral("practising"),
+    QStringLiteral("key-layout"),
+};
+
+QStringList TopicsEveryFileNeeds(Family family) {
+    QStringList ids = kWindowTopics + kFurtherTopics;
+    for (const FormInfo& f : FormsOf(family))
+        ids << QString::fromLatin1(f.name.data(), static_cast<qsizetype>(f.name.size()));
+    for (int step = 0; step < 8; ++step) ids << QStringLiteral("frmWizard-page%1").arg(step + 1);
+    for (std::string_view rule : CheckRuleIds(family))
+        ids << QString::fromLatin1(rule.data(), static_cast<qsizetype>(rule.size()));
+    return ids;
+}
+
+// A topic's text without its heading.
+QString Body(const HelpTopic& t) {
+    QString text = t.text.simplified();
+    if (text.startsWith(t.title)) text = text.mid(t.title.size());
+    return text.trimmed();
+}
+
+HelpWindow* OpenHelp(Shell& shell) {
+    shell.window->mnuHelpContents_Click();
+    return shell.window->helpWindow();
+}
+
+}  // namespace
+
+class HelpTopicsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { settings_ = std::make_unique<IsolatedSettings>(); }
+    void cleanup() { settings_.reset(); }
+
+    void families_data() {
+        QTest::addColumn<int>("model");
+        QTest::newRow("vtr") << 40;
+        QTest::newRow("vtr2") << 50;
+        QTest::newRow("rpn") << 7;
+    }
+
+    void everyWindowHasATopicThatIsNotEmpty_data() { families_data(); }
+    void everyWindowHasATopicThatIsNotEmpty() {
+        QFETCH(int, model);
+        Shell shell(model);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        for (const QString& id : TopicsEveryFileNeeds(FamilyOf(model))) {
+            const int index = help->topicIndex(id);
+            QVERIFY2(index >= 0, qPrintable(id + QStringLiteral(" has no topic")));
+            const HelpTopic& topic = help->topics()[static_cast<std::size_t>(index)];
+            QCOMPARE(topic.anchor, id);
+            QVERIFY2(!topic.title.isEmpty(), qPrintable(id));
+            QVERIFY2(!Body(topic).isEmpty(), qPrintable(id + QStringLiteral(" is empty")));
+        }
+        // Help Contents opens at the contents topic.
+        QCOMPARE(help->currentAnchor(), QStringLiteral("contents"));
+    }
+
+    void everyLinkAndAnchorResolves_data() { families_data(); }
+    void everyLinkAndAnchorResolves() {
+        QFETCH(int, model);
+        Shell shell(model);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        std::set<QString> anchors;
+        for (const HelpTopic& t : help->topics()) {
+            for (const QString& a : t.anchors)
+                QVERIFY2(anchors.insert(a).second, qPrintable(QStringLiteral("twice: ") + a));
+        }
+        for (const HelpTopic& t : help->topics()) {
+            for (const QString& link : t.links) {
+                const QString where = t.anchor + QStringLiteral(": ") + link;
+                if (link.startsWith(QLatin1Char('#'))) {
+                    QVERIFY2(help->topicIndex(link.mid(1)) >= 0, qPrintable(where));
+                } else {
+                    // Anything else leaves the file: only the browser's addresses.
+                    QVERIFY2(link.startsWith(QStringLiteral("https://")) ||
+                                 link.startsWith(QStringLiteral("http://")) ||
+                                 link.startsWith(QStringLiteral("mailto:")),
+                             qPrintable(where));
+                }
+            }
+        }
+        // The check topics of another family are not in this file.
+        const Family family = FamilyOf(model);
+        for (Family other : {Family::Vtr, Family::Vtr2, Family::Rpn}) {
+            if (other == family) continue;
+            for (std::string_view rule : CheckRuleIds(other)) {
+                bool ours = false;
+                for (std::string_view r : CheckRuleIds(family)) ours = ours || r == rule;
+                if (!ours) QVERIFY(help->topicIndex(QString::fromLatin1(rule.data())) < 0);
+            }
+        }
+    }
+
+    // Every kind of finding of every family: Enter on its line opens its form with the focus
+    // on its control, F1 on the line shows its rule's topic, the context menu offers both.
+    void everyFindingLeadsToItsFormAndTopic_data() {
+        QTest::addColumn<int>("index");
+        const auto cases = testing::CheckRuleCases();
+        for (int i = 0; i < static_cast<int>(cases.size()); ++i)
+            QTest::newRow(cases[static_cast<std::size_t>(i)].name.c_str()) << i;
+    }
+    void everyFindingLeadsToItsFormAndTopic() {
+        QFETCH(int, index);
+        const testing::CheckRuleCase c = testing::CheckRuleCases()[static_cast<std::size_t>(index)];
+        Shell shell(c.model);
+        InstallHelpKeys(*shell.window);
+        shell.state.setKeyBuffer(c.image);
+        ParameterCheckCommand(*shell.window);
+        auto* log = qobject_cast<ReportWindow*>(shell.window->findChildWindow(kLogWindowName));
+        QVERIFY(log);
+        auto* links = log->findChild<FindingLinks*>();
+        QVERIFY(links);
+        QTextEdit* box = log->textBox();
+
+        // The finding's line, found by its rule.
+        int line = -1;
+        for (int l = 0; l < box->document()->blockCount() && line < 0; ++l) {
+            const CheckFinding* f = links->findingAt(l);
+            if (f && f->rule == c.rule) line = l;
+        }
+        QVERIFY2(line >= 0, qPrintable(log->reportText()));
+        const QString text = box->document()->findBlockByNumber(line).text();
+        QVERIFY(text.startsWith(QStringLiteral("ERROR")) ||
+                text.startsWith(QStringLiteral("Warning")));
+
+        // F1 on the line: the rule's topic, which exists and is not empty.
+        box->setFocus();
+        box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(line)));
+        QTest::keyClick(box, Qt::Key_F1);
+        HelpWindow* help = shell.window->helpWindow();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->currentAnchor(), QString::fromStdString(c.rule));
+        QVERIFY(!Body(help->topics()[static_cast<std::size_t>(
+                          help->topicIndex(QString::fromStdString(c.rule)))])
+                     .isEmpty());
+        help->close();
+
+        // Enter on the line: the form, with the focus on the finding's control. The Vtr unit
+        // data form says so when it loads assemblies that form no configuration.
+        const bool formTellsOfAmu = c.rule == "check-amu-configuration";
+        if (formTellsOfAmu) shell.dialogs.answer(DialogAnswer::Ok);
+        QTest::keyClick(box, Qt::Key_Return);
+        QWidget* active = shell.window->activeChildWindow();
+        QVERIFY(active);
+        QCOMPARE(active->objectName(), QString::fromStdString(c.form));
+        if (!c.control.empty()) {
+            auto* control = active->findChild<QWidget*>(QString::fromStdString(c.control));
+            QVERIFY2(control, c.control.c_str());
+            QCOMPARE(active->focusWidget(), control);
+        }
+
+        // The context menu of the line offers the same two actions.
+        const QRect at = box->cursorRect(QTextCursor(box->document()->findBlockByNumber(line)));
+        std::unique_ptr<QMenu> menu(links->contextMenuAt(at.center()));
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("mnuFindingForm")));
+        QAction* explain = menu->findChild<QAction*>(QStringLiteral("mnuFindingHelp"));
+        QVERIFY(explain);
+        explain->trigger();
+        QCOMPARE(shell.window->helpWindow()->currentAnchor(), QString::fromStdString(c.rule));
+        QCOMPARE(shell.dialogs.calls().size(), std::size_t{formTellsOfAmu ? 1u : 0u});
+    }
+
+    void linesWithoutAFindingKeepTheWindowsOwnKeys() {
+        Shell shell(40);
+        InstallHelpKeys(*shell.window);
+        KeyImage image = testing::check_cases::CleanVtr();
+        image[0] = 0;
+        shell.state.setKeyBuffer(image);
+        ParameterCheckCommand(*shell.window);
+        auto* log = qobject_cast<ReportWindow*>(shell.window->findChildWindow(kLogWindowName));
+        QVERIFY(log);
+        QTextEdit* box = log->textBox();
+        // The head line: no finding, so F1 shows the log window's topic and Enter opens nothing.
+        box->setFocus();
+        box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(0)));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(shell.window->childWindows().size(), 1);
+        QTest::keyClick(box, Qt::Key_F1);
+        QCOMPARE(shell.window->helpWindow()->currentAnchor(), QStringLiteral("frmLog"));
+        auto* links = log->findChild<FindingLinks*>();
+        std::unique_ptr<QMenu> menu(links->contextMenuAt(box->cursorRect().center()));
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("mnuFindingForm")));
+        // Another text in the same window has no findings of the old one.
+        log->setReportText(QStringLiteral("\r\n\r\n\r\nERROR: not from a check\r\n"));
+        QVERIFY(!links->findingAt(3));
+        // A double-click on a finding line of a fresh check opens the form.
+        ParameterCheckCommand(*shell.window);
+        QVERIFY(links->findingAt(3));
+        const QRect at = box->cursorRect(QTextCursor(box->document()->findBlockByNumber(3)));
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, at.center());
+        QCOMPARE(shell.window->activeChildWindow()->objectName(), QStringLiteral("frmVtrUnitData"));
+    }
+
+    void f1ShowsTheTopicOfTheWindowItIsPressedIn() {
+        Shell shell(40);
+        InstallHelpKeys(*shell.window);
+        shell.window->activateWindow();
+        // The main window: the contents.
+        QTest::keyClick(shell.window.get(), Qt::Key_F1);
+        HelpWindow* help = shell.window->helpWindow();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->currentAnchor(), QStringLiteral("contents"));
+
+        // A form: its topic, also from a control inside a frame named "frm..." of its own.
+        ParameterForm* form = OpenParameterForm(*shell.window, "frmVtrFieldCheck");
+        QVERIFY(form);
+        auto* box = form->findChild<QCheckBox*>(QStringLiteral("chkIEnable(7)"));
+        QCOMPARE(box->parentWidget()->objectName(), QStringLiteral("frmCh(2)"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F1);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrFieldCheck"));
+
+        // The form's Help button: its topic too, beside Close, reached with Alt+L.
+        ParameterForm* clearance = OpenParameterForm(*shell.window, "frmVtrClearance");
+        auto* button = clearance->findChild<QPushButton*>(QStringLiteral("cmdHelp"));
+        QVERIFY(button && button->isVisibleTo(clearance));
+        QCOMPARE(QKeySequence::mnemonic(button->text()),
+                 QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_L)));
+        for (const char* other : {"cmdSavetoBuffer", "cmdDefault", "cmdClose"}) {
+            QVERIFY(QKeySequence::mnemonic(
+                        clearance->findChild<QPushButton*>(QString::fromLatin1(other))->text()) !=
+                    QKeySequence::mnemonic(button->text()));
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrClearance"));
+        // The Help button is not a default button: Enter in the form still means Close.
+        QVERIFY(!button->autoDefault() && !button->isDefault());
+
+        // Another child window: its object name.
+        FakeForm* dump = OpenFakeForm(*shell.window, QStringLiteral("frmKeyDump"));
+        dump->setFocus();
+        QTest::keyClick(dump, Qt::Key_F1);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmKeyDump"));
+        QVERIFY(shell.dialogs.calls().empty());
+    }
+
+    void helpOverAModalDialogCanBeUsed() {
+        Shell shell(40);
+        InstallHelpKeys(*shell.window);
+        QPointer<HelpWindow> help;
+        bool parentedToDialog = false;
+        OnNextModal([&](QWidget* dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("frmConfigCRC"));
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(focus, Qt::Key_F1);
+            help = shell.window->helpWindow();
+            parentedToDialog = help && help->parentWidget() == dialog && help->isVisible();
+            if (help) QCOMPARE(help->currentAnchor(), QStringLiteral("frmConfigCRC"));
+            dialog->close();
+        });
+        shell.window->mnuFileCRC_Click();
+        QVERIFY(parentedToDialog);
+        // The help window went with the dialog; the next F1 makes a new one.
+        QTRY_VERIFY(!help);
+        QTest::keyClick(shell.window.get(), Qt::Key_F1);
+        QVERIFY(shell.window->helpWindow() && shell.window->helpWindow()->isVisible());
+        QVERIFY(!shell.window->helpWindow()->parentWidget());
+    }
+
+    void searchFindsAWordOnlyOneTopicHoldsAndMarksIt() {
+        Shell shell(40);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        // A word (of six letters or more) that exactly one topic holds, whatever the content.
+        std::map<QString, std::set<int>> holders;
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{6,}"));
+        for (int i = 0; i < static_cast<int>(help->topics().size()); ++i) {
+            for (auto it = word.globalMatch(help->topics()[static_cast<std::size_t>(i)].text);
+                 it.hasNext();)
+                holders[it.next().captured(0).toLower()].insert(i);
+        }
+        QString unique;
+        int holder = -1;
+        for (const auto& [w, topics] : holders) {
+            if (topics.size() != 1) continue;
+            // Not part of a longer word somewhere else.
+            int containing = 0;
+            for (const HelpTopic& t : help->topics())
+                containing += t.text.contains(w, Qt::CaseInsensitive) ? 1 : 0;
+            if (containing != 1) continue;
+            unique = w;
+            holder = *topics.begin();
+            break;
+        }
+        QVERIFY(!unique.isEmpty());
+
+        // Typed word by word: the list follows the typing.
+        auto* search = help->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+        auto* results = help->findChild<QListWidget*>(QStringLiteral("lstResults"));
+        QTest::keyClicks(search, unique.toUpper());
+        QCOMPARE(results->count(), 1);
+        const HelpTopic& topic = help->topics()[static_cast<std::size_t>(holder)];
+        QCOMPARE(results->item(0)->text(), topic.title);
+        QCOMPARE(help->currentAnchor(), topic.anchor);
+        QCOMPARE(help->markedWords(), QStringList{unique.toUpper()});
+        auto* view = help->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+        QVERIFY(!view->extraSelections().isEmpty());
+        for (const QTextEdit::ExtraSelection& s : view->extraSelections())
+            QCOMPARE(s.cursor.selectedText().toLower(), unique);
+        // One topic at a time: the text shown is that topic's alone.
+        QCOMPARE(view->toPlainText().simplified(), topic.text.simplified());
+
+        // Two words: only topics holding both; a word nowhere gives none.
+        QCOMPARE(help->search(unique + QStringLiteral(" zebrafinch")), QStringList());
+        QCOMPARE(results->count(), 1);
+        QCOMPARE(results->item(0)->flags(), Qt::NoItemFlags);
+        QVERIFY(view->extraSelections().isEmpty());
+        // A topic with the word in its title comes first.
+        const QStringList clearance = help->search(QStringLiteral("clearance"));
+        QVERIFY(clearance.size() > 1);
+        QVERIFY2(clearance.front().contains(QStringLiteral("clearance"), Qt::CaseInsensitive),
+                 qPrintable(clearance.join(QStringLiteral(", "))));
+        // Clearing the words clears the marks of the topic still shown.
+        help->search(unique);
+        QVERIFY(!view->extraSelections().isEmpty());
+        search->clear();
+        QCOMPARE(results->count(), 0);
+        QVERIFY(view->extraSelections().isEmpty());
+        // From the contents list a topic shows without marks.
+        help->showTopic(QStringLiteral("contents"));
+        QVERIFY(view->extraSelections().isEmpty());
+    }
+
+    void linksMoveBetweenTopicsAndOutToTheBrowser() {
+        Shell shell(50);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        QList<QUrl> opened;
+        help->setExternalOpener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        auto* view = help->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+        emit view->anchorClicked(QUrl(QStringLiteral("#frmVtr2LOS")));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtr2LOS"));
+        emit view->anchorClicked(QUrl(QStringLiteral("vtr2help.hlp#check-virtual-hdsp-enabled")));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
+        QVERIFY(opened.isEmpty());
+        emit view->anchorClicked(QUrl(QStringLiteral("https://example.org/manual")));
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/manual"))});
+        QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
+        // Back retraces the way: the LOS topic, then where the window started.
+        auto* back = help->findChild<QPushButton*>(QStringLiteral("cmdBack"));
+        QVERIFY(back && back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtr2LOS"));
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), QStringLiteral("contents"));
+        QVERIFY(!back->isEnabled());
+        help->showTopic(QStringLiteral("check-virtual-hdsp-enabled"));
+        // An id nobody has changes nothing.
+        QVERIFY(!help->showTopic(QStringLiteral("no-such-topic")));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
+    }
+
+    void helpWindowClosesWithEscapeAndComesBackWhereItWas() {
+        Shell shell(7);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        const QRect place(140, 90, 700, 520);
+        help->setGeometry(place);
+        help->activateWindow();
+        QTest::keyClick(help, Qt::Key_Escape);
+        QTRY_VERIFY(!shell.window->helpWindow());
+        help = OpenHelp(shell);
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->geometry().size(), place.size());
+        QCOMPARE(help->geometry().topLeft(), place.topLeft());
+        // F1 inside the help window does not replace what it shows.
+        help->showTopic(QStringLiteral("frmRpnRedFail"));
+        InstallHelpKeys(*shell.window);
+        QTest::keyClick(help->findChild<QTextBrowser*>(QStringLiteral("txtHelp")), Qt::Key_F1);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmRpnRedFail"));
+    }
+
+    void parseHelpTopicsSplitsAtEachHeading() {
+        const std::vector<HelpTopic> topics = ParseHelpTopics(
+            QStringLiteral("<html><body><h1>Title</h1><p>before</p>"
+                           "<h2 id=\"a\">First <i>one</i></h2><p>alpha <a name=\"inner\"></a>"
+                           "<a href=\"#b\">to b</a></p>"
+                           "<h2 class=\"x\" id=\"b\">Second</h2><p>beta</p></body></html>"));
+        QCOMPARE(topics.size(), std::size_t{2});
+        QCOMPARE(topics[0].anchor, QStringLiteral("a"));
+        QCOMPARE(topics[0].title, QStringLiteral("First one"));
+        QCOMPARE(topics[0].anchors, (QStringList{QStringLiteral("a"), QStringLiteral("inner")}));
+        QCOMPARE(topics[0].links, QStringList{QStringLiteral("#b")});
+        QVERIFY(!topics[0].text.contains(QStringLiteral("before")));
+        QVERIFY(!topics[0].text.contains(QStringLiteral("beta")));
+        QCOMPARE(topics[1].anchor, QStringLiteral("b"));
+        QVERIFY(!topics[1].html.contains(QStringLiteral("</body>")));
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+};
+
+QTEST_MAIN(HelpTopicsTest)
+#include "help_topics_test.moc"
