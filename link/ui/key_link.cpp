@@ -1,5 +1,6 @@
 #include "link/ui/key_link.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -30,9 +31,8 @@ KeyLink::KeyLink(MainWindow& window)
     progress_->setObjectName(QStringLiteral("prgKeyTransfer"));
     progress_->setAccessibleName(QStringLiteral("Key transfer progress"));
     progress_->setFormat(QStringLiteral("Block %v of %m"));
-    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(
-                                   QStringLiteral("Block 16 of 16")) +
-                               24);
+    progress_->setMinimumWidth(
+        progress_->fontMetrics().horizontalAdvance(QStringLiteral("Block 16 of 16")) + 24);
     progress_->hide();
     window_.statusBar()->addPermanentWidget(progress_);
 }
@@ -117,6 +117,28 @@ void KeyLink::shutDown() {
     closeDevice();
 }
 
+void KeyLink::setProductionOpen(bool open) {
+    productionOpen_ = open;
+    if (!open) closeWhenIdle();
+}
+
+bool KeyLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && operationRunning()) {
+        closeAsked_ = true;
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyLink::closeWhenIdle() {
+    if (!closeAsked_ || operationRunning()) return;
+    closeAsked_ = false;
+    // From the event loop, not from inside the command whose operation just ended. The close
+    // asks its usual questions then, e.g. about an image the write did not put on the key.
+    QTimer::singleShot(0, &window_, [this] { window_.close(); });
+}
+
 void KeyLink::onDeviceLost() {
     if (handlingLoss_) return;
     handlingLoss_ = true;
@@ -186,6 +208,7 @@ KeyLink* InstallKeyOperations(MainWindow& window) {
                      &KeyLink::tmrKeyPresent_Timer);
     // At the end of the run the reader's handle is given back.
     QObject::connect(&window, &MainWindow::exiting, link, &KeyLink::shutDown);
+    window.installEventFilter(link);
     return link;
 }
 

@@ -76,8 +76,18 @@ class KeyLink : public QObject {
     void DataKeyCompare();
     void KeyPresentStatus();
     void tmrKeyPresent_Timer();
+    // The image a key operation sends or compares: a copy of the image under edit, taken once
+    // when the operation starts (a write takes it after its check and stamping). The event
+    // loop runs during a transfer, and New, Open, a form's save or the wizard may change the
+    // image under edit meanwhile; the operation keeps to its copy and afterwards compares it
+    // with what the image under edit has become.
+    KeyImage OperationImage() const;
     // Starts the presence timer again unless the main window has started to close.
     void restartPresenceTimer();
+    // Production mode says while its window is open: it writes keys until it closes.
+    void setProductionOpen(bool open);
+    // True while a key operation or production mode runs; closing the main window then waits.
+    bool operationRunning() const { return busy_ || productionOpen_; }
 
     // Menu commands.
     void mnuDatakeyRead_Click();
@@ -88,12 +98,21 @@ class KeyLink : public QObject {
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
 
+  protected:
+    // Holds back the main window's close while an operation runs (see closeWhenIdle).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // Closing the main window closes the port; under a transfer that would leave the key half
+    // written. A close asked for meanwhile is carried out once the operation has finished.
+    void closeWhenIdle();
     void onDeviceLost();
     void runDatakeyCommand(int kind);
     void beginTransfer(const QString& status);
     void endTransfer();
     void showProgress(int done, int count);
+    // Status panel 2 after a failed transfer.
+    void showFailedTransferStatus(std::int32_t result);
     QString title() const;
 
     MainWindow& window_;
@@ -106,6 +125,8 @@ class KeyLink : public QObject {
     int portNumber_ = 0;
     bool handlingLoss_ = false;
     bool exiting_ = false;
+    bool closeAsked_ = false;
+    bool productionOpen_ = false;
 
     bool busy_ = false;
     bool readPending_ = false;

@@ -14,6 +14,7 @@
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
 #include "keyimage/defaults.h"
+#include "link/tool_protocol.h"
 #include "link/ui/key_link.h"
 #include "reports/key_diff.h"
 #include "reports/ui/compare_commands.h"
@@ -281,6 +282,119 @@ class KeyOperationsTest : public QObject {
         QVERIFY(!b.shell.state.BufferModified());
         QVERIFY(CheckBufferCRC(b.shell.state.KeyBuffer()));
         QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
+    }
+
+    // The event loop runs between the blocks of a write, and File > New, File > Open and a
+    // form's save stay available meanwhile: the key still gets the image that was checked
+    // and stamped, whole, and the image under edit counts as written only if it still is it.
+    void aWriteSendsTheImageItStartedWith_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("modifiedAfter");
+        QTest::newRow("File > New") << "new" << false;
+        QTest::newRow("File > Open") << "open" << false;
+        QTest::newRow("a form saved") << "form" << true;
+    }
+    void aWriteSendsTheImageItStartedWith() {
+        QFETCH(QString, change);
+        QFETCH(bool, modifiedAfter);
+        Bench b;
+        // Block 2's first attempt goes unanswered: a second passes before it is sent again.
+        QVERIFY(b.connect({"--silent", "write:3"}, PatternImage(5)));
+        b.shell.state.setKeyBuffer(Vtr2Key(4));
+        b.shell.state.setBufferModified(true);
+        b.shell.state.setParameterCheckDone(true);
+        const QString other = b.dir.filePath("other.key");
+        WriteImageFile(other.toStdString(), Vtr2Key(9));
+
+        if (change == "new") b.dialogs().answer(DialogAnswer::Yes);  // drop the changes
+        if (change == "open") b.dialogs().answer(DialogAnswer::Yes).answerFile(other);
+        b.dialogs().answer(DialogAnswer::Ok);  // "Data Key Write Completed"
+        KeyImage sent{};
+        bool changed = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || changed) return;
+                             changed = true;
+                             sent = b.shell.state.KeyBuffer();
+                             // From the event loop, as a menu command comes.
+                             QTimer::singleShot(0, &b.window(), [&] {
+                                 if (change == "new") b.trigger("mnuFileNew");
+                                 if (change == "open") b.trigger("mnuFileOpen");
+                                 if (change == "form") {
+                                     const std::uint8_t edit[] = {0x77, 0x66};
+                                     b.shell.state.saveFormBytes(100, edit);
+                                 }
+                             });
+                         });
+        b.trigger("mnuDatakeyWrite");
+        QVERIFY(changed);
+        QCOMPARE(b.dialogs().pending(), std::size_t(0));
+        QCOMPARE(b.dialogs().messages().back().text, QStringLiteral("Data Key Write Completed"));
+
+        const KeyImage key = ReadImageFile(b.keyFile);
+        QCOMPARE(key, sent);
+        QVERIFY(CheckBufferCRC(key));
+        QVERIFY(b.shell.state.KeyBuffer() != sent);
+        QCOMPARE(b.shell.state.BufferModified(), modifiedAfter);
+        QCOMPARE(Count(b.sim.stop(), "write #"), 17);
+    }
+
+    // A read refused because no key is in the tool leaves the key's state in the status panel,
+    // and the poll goes on from there.
+    void aReadWithoutAKeyShowsTheKeysState() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyRead");
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key Read Error: Data Key Not Present"));
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Not Present"));
+        QVERIFY(!b.link->KeyPresent());
+        QVERIFY(b.window().keyPresentTimer()->isActive());
+        QVERIFY(b.sim.control("insert", "inserted"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.panel(2), QStringLiteral("Status = Data Key Present"), 10000);
+    }
+
+    // Closing the main window during a transfer would close the port under it: the window
+    // closes once the operation has finished, and the port with it.
+    void closingDuringAnOperationWaitsForIt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read") << "read";
+        QTest::newRow("write") << "write";
+    }
+    void closingDuringAnOperationWaitsForIt() {
+        QFETCH(QString, kind);
+        Bench b;
+        const KeyImage key = Vtr2Key(6);
+        QVERIFY(b.connect({"--silent", kind + ":3"}, key));
+        b.shell.state.setKeyBuffer(Vtr2Key(7));
+        b.shell.state.setParameterCheckDone(true);
+        b.dialogs().answer(DialogAnswer::Ok);
+        bool closeAsked = false;
+        bool stayedOpen = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || closeAsked) return;
+                             closeAsked = true;
+                             QTimer::singleShot(0, &b.window(), [&] {
+                                 b.trigger("mnuFileExit");
+                                 stayedOpen = b.window().isVisible() && b.link->portOpen();
+                             });
+                         });
+        b.trigger(kind == "read" ? "mnuDatakeyRead" : "mnuDatakeyWrite");
+        QVERIFY(closeAsked);
+        QVERIFY(stayedOpen);
+        QTRY_VERIFY(!b.window().isVisible());
+        QVERIFY(!b.link->portOpen());
+        const QString completed =
+            kind == "read" ? "Data Key Read Completed" : "Data Key Write Completed";
+        QCOMPARE(b.dialogs().messages().back().text, completed);
+        if (kind == "read") {
+            QCOMPARE(b.shell.state.KeyBuffer(), key);
+        } else {
+            QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
+        }
+        QCOMPARE(Count(b.sim.stop(), kind + " #"), 17);
     }
 
     void verifyComparesAllBytes() {
