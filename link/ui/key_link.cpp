@@ -21,7 +21,8 @@ KeyLink::KeyLink(MainWindow& window)
       window_(window),
       tool_(new ToolProtocol(this)),
       reader_(library_),
-      usbLookup_([] { return corvane::GetUsbPort(); }) {
+      usbLookup_([] { return corvane::GetUsbPort(); }),
+      deviceList_([] { return ListSerialDevices(); }) {
     setObjectName(QStringLiteral("KeyLink"));
     // Shown from the event loop, never from inside the exchange that ran into the loss.
     connect(tool_, &ToolProtocol::deviceLost, this, &KeyLink::onDeviceLost, Qt::QueuedConnection);
@@ -60,6 +61,7 @@ bool KeyLink::GetUsbPort() {
     const UsbPortLookup lookup = usbLookup_();
     usbPortNumber_ = lookup.found ? lookup.portNumber : 0;
     usbError_ = lookup.found ? 0 : lookup.error;
+    usbLocation_ = lookup.systemLocation;
     return lookup.found;
 }
 

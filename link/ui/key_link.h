@@ -49,6 +49,13 @@ class KeyLink : public QObject {
     void setUsbLookup(std::function<UsbPortLookup()> lookup) { usbLookup_ = std::move(lookup); }
     int UsbPortNumber() const { return usbPortNumber_; }
     long usbError() const { return usbError_; }
+    // The tool's device as the last lookup found it, also when no port number leads to it.
+    QString usbLocation() const { return usbLocation_; }
+    // The system's serial devices, for the port settings; the list can be replaced for tests.
+    std::vector<SerialDeviceEntry> serialDevices() const { return deviceList_(); }
+    void setSerialDeviceList(std::function<std::vector<SerialDeviceEntry>()> list) {
+        deviceList_ = std::move(list);
+    }
     // The port number last opened or tried; 0 before any.
     int portNumber() const { return portNumber_; }
 
@@ -120,8 +127,10 @@ class KeyLink : public QObject {
     ReaderLibrary library_;
     ReaderDevice reader_;
     std::function<UsbPortLookup()> usbLookup_;
+    std::function<std::vector<SerialDeviceEntry>()> deviceList_;
     int usbPortNumber_ = 0;
     long usbError_ = 0;
+    QString usbLocation_;
     int portNumber_ = 0;
     bool handlingLoss_ = false;
     bool exiting_ = false;

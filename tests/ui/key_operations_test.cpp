@@ -1,14 +1,17 @@
 // The programmer in the window program: opening its port, the key commands of the Datakey menu
 // and the presence poll, all against the device simulator over a real pseudo-terminal.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
@@ -587,11 +590,21 @@ class KeyOperationsTest : public QObject {
             box->findChild<QPushButton*>(QString::fromLatin1(name))->click();
         };
 
+        // On Linux there is no driver to install: the message says what was looked for and
+        // what to check.
         b.dialogs().answer(DialogAnswer::Ok);
         click("cmdUSB");
         QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("USB Search"));
         QCOMPARE(b.dialogs().messages().back().text,
-                 QStringLiteral("Corvane USB driver is not installed. Error=2"));
+                 QStringLiteral("The Corvane Programming Tool was not found: no serial device "
+                                "with its USB identifiers (10c4:849c) is connected.\r\n\r\n"
+                                "Please check:\r\n"
+                                "- the tool's USB cable, at both ends;\r\n"
+                                "- that you may use the tool's serial device (usually as a member "
+                                "of the dialout group);\r\n"
+                                "- the udev rule for the tool: Corvane's package installs an "
+                                "example, 60-corvane-tool.rules, in share/doc/corvane/examples."));
+        QCOMPARE(b.dialogs().messages().back().icon, MessageIcon::Critical);
 
         port->setEditText("abc");
         b.dialogs().answer(DialogAnswer::Ok);
@@ -616,6 +629,132 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("7"));
         QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
         QVERIFY(b.shell.state.ProgrammerConnected);
+    }
+
+    // The settings show which device each number opens and the serial devices the system
+    // has; the device picked or typed becomes the number's mapping once the tool answers there.
+    void portSettingsMapNumbersToDevices() {
+        Bench b;
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        b.link->setSerialDeviceList([] {
+            return std::vector<SerialDeviceEntry>{
+                {"ttyUSB0", "/dev/ttyUSB0", 0x0403, 0x6001, "FT232R USB UART"},
+                {"ttyACM0", "/dev/ttyACM0", 0x10C4, 0x849C, "Programming tool"},
+                {"ttyS0", "/dev/ttyS0", std::nullopt, std::nullopt, ""}};
+        });
+        SetSetting("port/path2", "/dev/ttyS0");
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        auto* port = box->findChild<QComboBox*>("cmbPort");
+        auto* device = box->findChild<QLineEdit*>("txtDevice");
+        auto* mapping = box->findChild<QLabel*>("lblMapping");
+        auto* list = box->findChild<QTreeWidget*>("lstPorts");
+        auto click = [box](const char* name) {
+            box->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+
+        QCOMPARE(list->topLevelItemCount(), 3);
+        auto row = [list](int i) {
+            QStringList texts;
+            for (int c = 0; c < 4; ++c) texts << list->topLevelItem(i)->text(c);
+            return texts;
+        };
+        QCOMPARE(row(0), (QStringList{"/dev/ttyUSB0", "FT232R USB UART", "0403:6001", "1"}));
+        QCOMPARE(row(1), (QStringList{"/dev/ttyACM0", "Programming tool",
+                                      "10c4:849c (programming tool)", ""}));
+        QCOMPARE(row(2), (QStringList{"/dev/ttyS0", "", "", "2"}));
+
+        // Each number shows the device it opens: the default, or the one set for it.
+        QCOMPARE(port->currentText(), QStringLiteral(" 1"));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(mapping->text(),
+                 QStringLiteral("Port 1 opens /dev/ttyUSB0, the default for its number."));
+        port->setCurrentIndex(1);
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(mapping->text(), QStringLiteral("Port 2 opens /dev/ttyS0, as set before."));
+        port->setCurrentIndex(6);
+        QCOMPARE(device->text(), b.linkPath);
+        port->setEditText("-1");
+        QVERIFY(!device->isEnabled());
+        QCOMPARE(mapping->text(), QStringLiteral("-1 searches ports 1 to 4 for the programmer."));
+
+        // A device picked where nothing answers: the number keeps the device it had.
+        port->setCurrentIndex(7);
+        list->setCurrentItem(list->topLevelItem(1));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyACM0"));
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        QCOMPARE(b.portWindows.seen[0].caption, QStringLiteral("Open Port Error"));
+        QVERIFY(!OpenSettings()->contains("port/path8"));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyACM0"));
+
+        // A path typed for a number where the tool answers becomes that number's device.
+        b.dialogs().answer(DialogAnswer::Ok);
+        device->setText("relative/tool");
+        click("cmdOK");
+        QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("Device Path Error"));
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        port->setEditText(" 12");
+        device->setText(b.linkPath);
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 2);
+        QCOMPARE(b.portWindows.seen[1].status,
+                 QStringLiteral("Found Data Key Programmer on Comm Port 12"));
+        QCOMPARE(OpenSettings()->value("port/path12").toString(), b.linkPath);
+        QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("12"));
+        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+    }
+
+    // "-1" is a number: a search of ports 1 to 4, and the port found is stored.
+    void portSettingsSearch() {
+        Bench b;
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        QTemporaryDir dir;
+        for (int n : {1, 2, 4}) SetSetting(QStringLiteral("port/path%1").arg(n), dir.filePath("x"));
+        SetSetting("port/path3", b.linkPath);
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        box->findChild<QComboBox*>("cmbPort")->setEditText("-1");
+        box->findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(b.portWindows.seen.last().status,
+                 QStringLiteral("Found Data Key Programmer on Comm Port 3"));
+        QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("3"));
+        QCOMPARE(OpenSettings()->value("port/path3").toString(), b.linkPath);
+    }
+
+    // A message box leaves the focus in the main window; the dialog takes it back, so Escape
+    // closes it. Search USB also offers the tool's device when no number opens it yet.
+    void portSettingsKeepTheFocusAfterAMessage() {
+        Bench b;
+        b.window().activateWindow();
+        b.link->setUsbLookup([] {
+            UsbPortLookup present;
+            present.error = kUsbNoPortNumber;
+            present.systemLocation = "/dev/ttyACM3";
+            return present;
+        });
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        box->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        // What a message box does as it goes: activation returns to its parent.
+        b.window().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &b.window());
+        b.dialogs().answer(DialogAnswer::Ok);
+        box->findChild<QPushButton*>("cmdUSB")->click();
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Found the Corvane Programming Tool (USB 10c4:849c) at "
+                                "/dev/ttyACM3.\r\nNo port number opens it yet: press OK to open it "
+                                "as port 1."));
+        QCOMPARE(box->findChild<QLineEdit*>("txtDevice")->text(), QStringLiteral("/dev/ttyACM3"));
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QCOMPARE(QApplication::focusWidget(), box->findChild<QComboBox*>("cmbPort"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
     }
 
     void firmwareComesFromThePoll() {
