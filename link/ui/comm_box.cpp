@@ -39,7 +39,9 @@ QString PathKey(int n) {
 }  // namespace
 
 CommBox::CommBox(KeyLink& link, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), link_(link) {
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      link_(link) {
     setObjectName(QStringLiteral("frmCommBox"));
     setWindowTitle(QStringLiteral("Data Key Programmer Comm Port"));
     setModal(false);
