@@ -342,6 +342,28 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(Count(b.sim.stop(), "write #"), 17);
     }
 
+    // A verify compares the key with the image it was asked about, not with one that replaced
+    // it while the key was being read.
+    void aVerifyComparesWithTheImageItStartedWith() {
+        Bench b;
+        const KeyImage key = Vtr2Key(3);
+        QVERIFY(b.connect({"--silent", "read:3"}, key));
+        b.shell.state.setKeyBuffer(key);
+        b.dialogs().answer(DialogAnswer::Ok);
+        bool changed = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || changed) return;
+                             changed = true;
+                             QTimer::singleShot(0, &b.window(), [&] { b.trigger("mnuFileNew"); });
+                         });
+        b.trigger("mnuDatakeyVerify");
+        QVERIFY(changed);
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key is the same as the buffer"));
+        QCOMPARE(b.shell.state.KeyBuffer(), b.shell.state.DefaultBuffer());
+    }
+
     // A read refused because no key is in the tool leaves the key's state in the status panel,
     // and the poll goes on from there.
     void aReadWithoutAKeyShowsTheKeysState() {
