@@ -45,7 +45,7 @@ std::string KeyVerifyOutcome::message() const {
     return {};
 }
 
-KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, const KeyImage& buffer) {
+KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, KeyImage buffer) {
     KeyImage scratch{};
     KeyVerifyOutcome outcome;
     outcome.result = device.readKey(scratch);

@@ -41,8 +41,9 @@ struct KeyVerifyOutcome {
     std::string message() const;
 };
 // Reads the key into a scratch image and compares all 512 bytes, check value included, with
-// buffer. The buffer is never changed.
-KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, const KeyImage& buffer);
+// buffer. The buffer is taken by value: the event loop runs during the read, and the image the
+// caller passed may change meanwhile; the key is compared with the image as it was asked for.
+KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, KeyImage buffer);
 
 struct KeyWriteOutcome {
     std::int32_t result = 0;

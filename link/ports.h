@@ -37,7 +37,17 @@ struct SerialDeviceEntry {
     QString systemLocation;  // "/dev/ttyUSB0"
     std::optional<std::uint16_t> vendorId;
     std::optional<std::uint16_t> productId;
+    QString description;  // as the system describes it, e.g. "CP2102 USB to UART Bridge"
 };
+
+// The system's serial devices (pseudo-terminals are not among them).
+std::vector<SerialDeviceEntry> ListSerialDevices();
+// "10c4:849c", as lsusb writes them; "" when the device has none.
+QString UsbIdText(const SerialDeviceEntry& device);
+bool IsToolDevice(const SerialDeviceEntry& device);
+// The lowest port number (1 to 256) that opens path, through the settings' overrides or the
+// default mapping; 0 when none does.
+int PortNumberOf(const QString& path, const QSettings* settings);
 
 struct UsbPortLookup {
     bool found = false;

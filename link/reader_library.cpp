@@ -142,11 +142,12 @@ std::int32_t ReaderDevice::readKey(KeyImage& image) {
 }
 
 std::int32_t ReaderDevice::writeKey(const KeyImage& image) {
+    // Taken before the presence check, whose wait runs event handlers that may change image.
+    std::array<char, kKeySize> buffer{};
+    for (std::size_t i = 0; i < kKeySize; ++i) buffer[i] = static_cast<char>(image[i]);
     const std::int32_t presence = isKeyInserted();
     if (presence != kResultOk) return presence;
     const std::int32_t handle = handle_;
-    std::array<char, kKeySize> buffer{};
-    for (std::size_t i = 0; i < kKeySize; ++i) buffer[i] = static_cast<char>(image[i]);
     return RunBesideEventLoop([&] {
         return library_.DkWriteSerial(handle, buffer.data(), static_cast<std::int32_t>(kKeySize),
                                       0);

@@ -208,10 +208,13 @@ std::int32_t ToolProtocol::Read_Key(KeyImage& image) {
 
 std::int32_t ToolProtocol::Write_Key(const KeyImage& image) {
     OperationScope scope(*this);
+    // The waits between blocks run event handlers, which may change the caller's image: every
+    // block comes from the image as it was when the write began, so the key never gets a mix.
+    const KeyImage sent = image;
     const std::int32_t presence = ztxIsKeyInserted();
     if (presence != kResultOk) return presence;
     for (int block = 0; block < kBlockCount; ++block) {
-        const Bytes response = exchange(WriteBlockRequest(block, image), kWriteResponseLength);
+        const Bytes response = exchange(WriteBlockRequest(block, sent), kWriteResponseLength);
         if (!port_->isOpen()) return kResultNoCommunications;
         if (response.empty()) return kResultResponseInvalid;
         const std::int32_t result = WriteResponseResult(response[1]);

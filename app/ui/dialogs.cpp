@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -42,22 +43,43 @@ QString FirstExtension(const QString& filter) {
 
 }  // namespace
 
+bool IsSystemFolder(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    for (const QString& path : {QDir::cleanPath(info.absoluteFilePath()), canonical}) {
+        if (path.isEmpty()) continue;
+        for (const char* root : {"/proc", "/sys", "/dev"}) {
+            const QString r = QString::fromLatin1(root);
+            if (path == r || path.startsWith(r + QLatin1Char('/'))) return true;
+        }
+    }
+    return false;
+}
+
+void RememberFileFolder(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!IsSystemFolder(folder)) WriteSetting(kSettingsSection, kLastFolder, folder);
+}
+
 QString Dialogs::chooseFile(FileRequest request, const QString& currentFile) {
     const QFileInfo current(currentFile);
-    const bool onDisk = !currentFile.isEmpty() && current.isAbsolute() && current.dir().exists();
+    const bool onDisk = !currentFile.isEmpty() && current.isAbsolute() && current.dir().exists() &&
+                        !IsSystemFolder(current.absolutePath());
     if (onDisk) {
         request.directory = current.absolutePath();
         if (request.kind == FileRequest::Kind::Save) request.fileName = current.fileName();
     } else {
         const QString last = ReadSetting(kSettingsSection, kLastFolder);
-        if (!last.isEmpty() && QFileInfo(last).isDir()) request.directory = last;
+        if (!last.isEmpty() && QFileInfo(last).isDir() && !IsSystemFolder(last))
+            request.directory = last;
     }
     request.filter = WithLinuxPatterns(request.filter);
     if (request.kind == FileRequest::Kind::Save && request.defaultSuffix.isEmpty())
         request.defaultSuffix = FirstExtension(request.filter);
     const QString chosen = fileName(request);
-    if (!chosen.isEmpty())
-        WriteSetting(kSettingsSection, kLastFolder, QFileInfo(chosen).absolutePath());
+    // A save's folder is kept once the file is written (SaveFileBytes).
+    if (!chosen.isEmpty() && request.kind == FileRequest::Kind::Open) RememberFileFolder(chosen);
     return chosen;
 }
 
@@ -184,6 +206,14 @@ DialogAnswer FromQtButton(int button, DialogButtons buttons) {
     }
 }
 
+class KindIconProvider : public QFileIconProvider {
+  public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+};
+
 }  // namespace
 
 DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
@@ -197,9 +227,16 @@ DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
 
 QString DesktopDialogs::fileName(const FileRequest& request) {
     QFileDialog dialog(parent_, request.title);
+    // Icons by kind only: the default provider reads into files to tell their type, which
+    // blocks for ever on some of the kernel's files (/proc/kmsg) should the user go there.
+    KindIconProvider icons;
+    dialog.setIconProvider(&icons);
     const QString filters = QtFileFilter(request.filter);
     dialog.setNameFilter(filters);
     if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
+    // Without a folder of ours Qt starts where its last dialog ended, which may be a folder
+    // the user was refused in.
+    if (IsSystemFolder(dialog.directory().absolutePath())) dialog.setDirectory(QDir::homePath());
     if (request.kind == FileRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -58,7 +58,10 @@ class Dialogs {
 
     // A file dialog as every one of the program behaves (use it rather than fileName):
     // - it starts in the folder of `currentFile` when that is a file on disk, else in the last
-    //   folder a file dialog was answered in, which the settings keep ("Settings"/"LastFolder");
+    //   folder a file was opened from or written to, which the settings keep
+    //   ("Settings"/"LastFolder"); never in a system folder (IsSystemFolder);
+    // - an open dialog's folder is kept at once; a save dialog's only once the file has been
+    //   written (SaveFileBytes), so a refused save leaves nothing behind;
     // - a save dialog has the current file's name preset, and adds the first filter's
     //   extension to a name typed without one while that filter is chosen;
     // - the pattern "*.*" becomes "*": on Linux "*.*" hides every name without a dot.
@@ -86,6 +89,14 @@ class DesktopDialogs : public Dialogs {
   private:
     QWidget* parent_;
 };
+
+// /proc, /sys and /dev and everything below them, also when reached through a link: folders
+// of the kernel's own files, where a file dialog that looks into a file may block for ever
+// (/proc/kmsg) and where no key or report file belongs.
+bool IsSystemFolder(const QString& folder);
+// Keeps the folder of a file just opened or written as the one the next file dialog starts in,
+// unless it is a system folder.
+void RememberFileFolder(const QString& file);
 
 // "Data Key Files (*.key)|*.key|All Files (*.*)|*.*" -> "Data Key Files (*.key);;All Files (*.*)"
 QString QtFileFilter(const QString& filter);

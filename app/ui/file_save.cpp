@@ -19,7 +19,11 @@ bool SaveFileBytes(Dialogs& dialogs, const QString& path, const QByteArray& byte
                                 reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                 static_cast<std::size_t>(bytes.size()), NonRegularFiles::Refuse);
     }
-    if (error.empty()) return true;
+    if (error.empty()) {
+        // Only a folder a file was written to is where the next dialog starts.
+        RememberFileFolder(path);
+        return true;
+    }
     dialogs.inform(QString::fromUtf8(kProductName),
                    QString::fromLocal8Bit(error.data(), static_cast<qsizetype>(error.size())),
                    MessageIcon::Exclamation);

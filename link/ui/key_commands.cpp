@@ -75,6 +75,7 @@ void KeyLink::RequestKeyOperation(int kind) {
         }
     }
     busy_ = false;
+    closeWhenIdle();
 }
 
 void KeyLink::tmrKeyPresent_Timer() {
@@ -124,6 +125,21 @@ void KeyLink::endTransfer() {
     QApplication::restoreOverrideCursor();
 }
 
+KeyImage KeyLink::OperationImage() const {
+    return state().KeyBuffer();
+}
+
+void KeyLink::showFailedTransferStatus(std::int32_t result) {
+    // A key that is not there is the key's state, which the panel shows between operations;
+    // after any other failure the panel is empty until the next poll.
+    if (result == kResultKeyNotPresent) {
+        keyPresent_ = false;
+        window_.setStatusPanelText(2, Text(std::string(PresenceStatusText(result))));
+    } else {
+        window_.setStatusPanelText(2, QString());
+    }
+}
+
 void KeyLink::showProgress(int done, int count) {
     if (!progress_ || !progress_->isVisible()) return;
     progress_->setRange(0, count);
@@ -153,7 +169,7 @@ void KeyLink::DatakeyRead() {
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
     if (outcome.result != kResultOk) {
-        window_.setStatusPanelText(2, QString());
+        showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));
     } else {
         window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Read Completed"));
@@ -205,34 +221,42 @@ void KeyLink::DatakeyWrite() {
             CloseParameterCheckLog(window_);
         }
     }
-    KeyImage image = s.KeyBuffer();
-    bool appBufferValid = s.AppBufferValid();
-    StampImageHeader(image, s.options.TargetModel, appBufferValid);
-    SetBufferCRC(image);
-    s.setKeyBuffer(image);
-    s.setAppBufferValid(appBufferValid);
+    {
+        KeyImage image = s.KeyBuffer();
+        bool appBufferValid = s.AppBufferValid();
+        StampImageHeader(image, s.options.TargetModel, appBufferValid);
+        SetBufferCRC(image);
+        s.setKeyBuffer(image);
+        s.setAppBufferValid(appBufferValid);
+    }
+    const KeyImage sent = OperationImage();
 
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
-    const std::int32_t result = device().writeKey(s.KeyBuffer());
+    const std::int32_t result = device().writeKey(sent);
     endTransfer();
     if (result != kResultOk) {
-        window_.setStatusPanelText(2, QString());
+        showFailedTransferStatus(result);
         dialogs().inform(kProduct, Text(WriteErrorText(result)));
         return;
     }
     window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Write Completed"));
     dialogs().inform(kProduct, QStringLiteral("Data Key Write Completed"));
-    s.setBufferModified(false);
+    // New, Open or a form's save may have changed the image under edit during the write; it
+    // counts as written only while it still is what went to the key.
+    if (s.KeyBuffer() == sent) s.setBufferModified(false);
 }
 
 void KeyLink::DataKeyVerify() {
     beginTransfer(QStringLiteral("Status = Verifying Data Key"));
-    const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), state().KeyBuffer());
+    const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), OperationImage());
     endTransfer();
     const bool compared =
         outcome.verdict == VerifyVerdict::Same || outcome.verdict == VerifyVerdict::Different;
-    window_.setStatusPanelText(
-        2, compared ? QStringLiteral("Status = Data Key Verify Completed") : QString());
+    if (compared) {
+        window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Verify Completed"));
+    } else {
+        showFailedTransferStatus(outcome.result);
+    }
     dialogs().inform(kProduct, Text(outcome.message()));
 }
 
@@ -242,7 +266,7 @@ void KeyLink::DataKeyCompare() {
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
     if (outcome.result != kResultOk) {
-        window_.setStatusPanelText(2, QString());
+        showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));
         return;
     }

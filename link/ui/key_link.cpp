@@ -1,5 +1,6 @@
 #include "link/ui/key_link.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -21,7 +22,8 @@ KeyLink::KeyLink(MainWindow& window)
       window_(window),
       tool_(new ToolProtocol(this)),
       reader_(library_),
-      usbLookup_([] { return corvane::GetUsbPort(); }) {
+      usbLookup_([] { return corvane::GetUsbPort(); }),
+      deviceList_([] { return ListSerialDevices(); }) {
     setObjectName(QStringLiteral("KeyLink"));
     // Shown from the event loop, never from inside the exchange that ran into the loss.
     connect(tool_, &ToolProtocol::deviceLost, this, &KeyLink::onDeviceLost, Qt::QueuedConnection);
@@ -31,9 +33,8 @@ KeyLink::KeyLink(MainWindow& window)
     progress_->setObjectName(QStringLiteral("prgKeyTransfer"));
     progress_->setAccessibleName(QStringLiteral("Key transfer progress"));
     progress_->setFormat(QStringLiteral("Block %v of %m"));
-    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(
-                                   QStringLiteral("Block 16 of 16")) +
-                               24);
+    progress_->setMinimumWidth(
+        progress_->fontMetrics().horizontalAdvance(QStringLiteral("Block 16 of 16")) + 24);
     progress_->hide();
     window_.statusBar()->addPermanentWidget(progress_);
 }
@@ -61,6 +62,7 @@ bool KeyLink::GetUsbPort() {
     const UsbPortLookup lookup = usbLookup_();
     usbPortNumber_ = lookup.found ? lookup.portNumber : 0;
     usbError_ = lookup.found ? 0 : lookup.error;
+    usbLocation_ = lookup.systemLocation;
     return lookup.found;
 }
 
@@ -134,6 +136,28 @@ void KeyLink::shutDown() {
     closeDevice();
 }
 
+void KeyLink::setProductionOpen(bool open) {
+    productionOpen_ = open;
+    if (!open) closeWhenIdle();
+}
+
+bool KeyLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && operationRunning()) {
+        closeAsked_ = true;
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyLink::closeWhenIdle() {
+    if (!closeAsked_ || operationRunning()) return;
+    closeAsked_ = false;
+    // From the event loop, not from inside the command whose operation just ended. The close
+    // asks its usual questions then, e.g. about an image the write did not put on the key.
+    QTimer::singleShot(0, &window_, [this] { window_.close(); });
+}
+
 void KeyLink::onDeviceLost() {
     if (handlingLoss_) return;
     handlingLoss_ = true;
@@ -204,6 +228,7 @@ KeyLink* InstallKeyOperations(MainWindow& window) {
                      &KeyLink::tmrKeyPresent_Timer);
     // At the end of the run the reader's handle is given back.
     QObject::connect(&window, &MainWindow::exiting, link, &KeyLink::shutDown);
+    window.installEventFilter(link);
     return link;
 }
 

@@ -49,6 +49,13 @@ class KeyLink : public QObject {
     void setUsbLookup(std::function<UsbPortLookup()> lookup) { usbLookup_ = std::move(lookup); }
     int UsbPortNumber() const { return usbPortNumber_; }
     long usbError() const { return usbError_; }
+    // The tool's device as the last lookup found it, also when no port number leads to it.
+    QString usbLocation() const { return usbLocation_; }
+    // The system's serial devices, for the port settings; the list can be replaced for tests.
+    std::vector<SerialDeviceEntry> serialDevices() const { return deviceList_(); }
+    void setSerialDeviceList(std::function<std::vector<SerialDeviceEntry>()> list) {
+        deviceList_ = std::move(list);
+    }
     // The port number last opened or tried; 0 before any.
     int portNumber() const { return portNumber_; }
     // The path behind port number n: the practice programmer's terminal while it stands on n,
@@ -86,8 +93,18 @@ class KeyLink : public QObject {
     void DataKeyCompare();
     void KeyPresentStatus();
     void tmrKeyPresent_Timer();
+    // The image a key operation sends or compares: a copy of the image under edit, taken once
+    // when the operation starts (a write takes it after its check and stamping). The event
+    // loop runs during a transfer, and New, Open, a form's save or the wizard may change the
+    // image under edit meanwhile; the operation keeps to its copy and afterwards compares it
+    // with what the image under edit has become.
+    KeyImage OperationImage() const;
     // Starts the presence timer again unless the main window has started to close.
     void restartPresenceTimer();
+    // Production mode says while its window is open: it writes keys until it closes.
+    void setProductionOpen(bool open);
+    // True while a key operation or production mode runs; closing the main window then waits.
+    bool operationRunning() const { return busy_ || productionOpen_; }
 
     // Menu commands.
     void mnuDatakeyRead_Click();
@@ -98,12 +115,21 @@ class KeyLink : public QObject {
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
 
+  protected:
+    // Holds back the main window's close while an operation runs (see closeWhenIdle).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // Closing the main window closes the port; under a transfer that would leave the key half
+    // written. A close asked for meanwhile is carried out once the operation has finished.
+    void closeWhenIdle();
     void onDeviceLost();
     void runDatakeyCommand(int kind);
     void beginTransfer(const QString& status);
     void endTransfer();
     void showProgress(int done, int count);
+    // Status panel 2 after a failed transfer.
+    void showFailedTransferStatus(std::int32_t result);
     QString title() const;
 
     MainWindow& window_;
@@ -111,13 +137,17 @@ class KeyLink : public QObject {
     ReaderLibrary library_;
     ReaderDevice reader_;
     std::function<UsbPortLookup()> usbLookup_;
+    std::function<std::vector<SerialDeviceEntry>()> deviceList_;
     int usbPortNumber_ = 0;
     long usbError_ = 0;
+    QString usbLocation_;
     int portNumber_ = 0;
     int practicePort_ = 0;
     QString practicePath_;
     bool handlingLoss_ = false;
     bool exiting_ = false;
+    bool closeAsked_ = false;
+    bool productionOpen_ = false;
 
     bool busy_ = false;
     bool readPending_ = false;

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -104,6 +104,16 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
         connect(timer, &QTimer::timeout, lamp, &StatusLamp::toggle);
         tmrBlink_[static_cast<std::size_t>(i)] = timer;
     }
+    // How many keys this window has programmed and how many failed: after the second key the
+    // lamps look as after the first, and a technician writing a batch must not lose count.
+    lblProgrammed_ = new QLabel(frame);
+    lblProgrammed_->setObjectName(QStringLiteral("lblProgrammed"));
+    lblFailed_ = new QLabel(frame);
+    lblFailed_->setObjectName(QStringLiteral("lblFailed"));
+    grid->addWidget(lblProgrammed_, 3, 0, 1, 3);
+    grid->addWidget(lblFailed_, 4, 0, 1, 3);
+    showCounts();
+
     imgExclamation_ = new QLabel(frame);
     imgExclamation_->setObjectName(QStringLiteral("imgExclamation"));
     imgExclamation_->setPixmap(ExclamationPixmap(22));
@@ -133,11 +143,13 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     imgExclamation_->hide();
     lblInsertKey_->setText(QStringLiteral("Press Begin when ready to start."));
     link_.window().keyPresentTimer()->stop();
+    link_.setProductionOpen(true);
 }
 
 ProductionWindow::~ProductionWindow() {
     mmDing_->stop();
     link_.restartPresenceTimer();
+    link_.setProductionOpen(false);
 }
 
 bool ProductionWindow::blinking(int index) const {
@@ -160,6 +172,8 @@ void ProductionWindow::cmdControl_Click() {
         KeyImage image = link_.state().KeyBuffer();
         SetBufferCRC(image);
         link_.state().setKeyBuffer(image);
+        // Every key of the run gets this image, whatever happens to the image under edit.
+        image_ = link_.OperationImage();
         ProductionLoop();
         finish();
         return;
@@ -169,6 +183,16 @@ void ProductionWindow::cmdControl_Click() {
     running_ = false;
     // A running loop notices at its next check; the Begin path then closes the window.
     if (!loopActive_) finish();
+}
+
+void ProductionWindow::showCounts() {
+    lblProgrammed_->setText(QStringLiteral("Keys programmed: %1").arg(programmed_));
+    lblFailed_->setText(QStringLiteral("Keys failed: %1").arg(failed_));
+}
+
+void ProductionWindow::countOutcome(bool programmed) {
+    ++(programmed ? programmed_ : failed_);
+    showCounts();
 }
 
 void ProductionWindow::ProductionLoop() {
@@ -191,8 +215,9 @@ void ProductionWindow::ProductionLoop() {
         lblInsertKey_->hide();
         events::DelayMs(500);
 
-        // The image as it stands: no questions, no check, no stamping.
-        const std::int32_t result = link_.device().writeKey(link_.state().KeyBuffer());
+        // The image as it stood at Begin: no questions, no check, no stamping.
+        const std::int32_t result = link_.device().writeKey(image_);
+        countOutcome(result == kResultOk);
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);

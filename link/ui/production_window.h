@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/ui/window_contract.h"
+#include "keyimage/key_image.h"
 
 class QLabel;
 class QPushButton;
@@ -54,6 +55,9 @@ class ProductionWindow : public QDialog, public WindowContract {
     bool loopActive() const { return loopActive_; }
     const StatusLamp* lamp(int index) const { return lamps_[static_cast<std::size_t>(index)]; }
     bool blinking(int index) const;
+    // Keys written since the window opened, and how many of them failed.
+    int programmedCount() const { return programmed_; }
+    int failedCount() const { return failed_; }
     // The sound file last asked for ("" before any).
     QString lastSoundFile() const { return lastSound_; }
     // The folder the sounds are looked for in; the program's own by default.
@@ -68,16 +72,23 @@ class ProductionWindow : public QDialog, public WindowContract {
   private:
     void play(const QString& fileName);
     void finish();
+    void showCounts();
+    void countOutcome(bool programmed);
 
     KeyLink& link_;
     QLabel* lblInsertKey_;
     QLabel* imgExclamation_;
+    QLabel* lblProgrammed_;
+    QLabel* lblFailed_;
     QPushButton* cmdControl_;
     std::array<StatusLamp*, 3> lamps_{};
     std::array<QTimer*, 3> tmrBlink_{};
     QSoundEffect* mmDing_;
     QString soundFolder_;
     QString lastSound_;
+    KeyImage image_{};
+    int programmed_ = 0;
+    int failed_ = 0;
     bool running_ = false;
     bool loopActive_ = false;
     bool closing_ = false;

@@ -405,6 +405,78 @@ class KeyFilesTest : public QObject {
         QCOMPARE(shell.dialogs.calls().back().file.directory, QString());
     }
 
+    // A save that is refused leaves no trace: the folder is kept only once a file is written
+    // there, and no dialog starts among the kernel's files, however it got into the settings.
+    void aRefusedSaveLeavesNoTrace() {
+        Shell shell(50);
+        shell.dialogs.answerFile(QStringLiteral("/proc/cabinet.key"));
+        shell.dialogs.answer(DialogAnswer::Ok);  // the system's refusal
+        shell.window->mnuFileKeySaveAs_Click();
+        QVERIFY(shell.dialogs.messages().back().text.startsWith("/proc/cabinet.key"));
+        QVERIFY(!settings_->contains(QStringLiteral("Settings/LastFolder")));
+        QCOMPARE(shell.state.KeyFileName(), kUnsavedFileName);
+
+        // A file written: its folder is kept.
+        QTemporaryDir dir;
+        const QString written = QDir(dir.path()).filePath(QStringLiteral("kept.key"));
+        shell.dialogs.answerFile(written);
+        shell.window->mnuFileKeySaveAs_Click();
+        QCOMPARE(settings_->value(QStringLiteral("Settings/LastFolder")), dir.path());
+
+        for (const char* folder : {"/proc", "/proc/self", "/sys/kernel", "/dev", "/dev/fd"}) {
+            settings_->set(QStringLiteral("Settings/LastFolder"), QString::fromLatin1(folder));
+            shell.window->mnuFileNew_Click();
+            shell.dialogs.answerFile(QString());
+            shell.window->mnuFileOpen_Click();
+            QVERIFY2(shell.dialogs.calls().back().file.directory.isEmpty(), folder);
+        }
+        // Nor in the folder of an image's file that lies there.
+        shell.state.setKeyFileName(QStringLiteral("/proc/version"));
+        shell.dialogs.answerFile(QString());
+        shell.window->mnuFileKeySaveAs_Click();
+        QVERIFY(shell.dialogs.calls().back().file.directory.isEmpty());
+    }
+
+    void systemFolders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/proc") << "/proc" << true;
+        QTest::newRow("below /proc") << "/proc/1/fd" << true;
+        QTest::newRow("/sys") << "/sys" << true;
+        QTest::newRow("/dev") << "/dev/" << true;
+        QTest::newRow("/dev/shm") << "/dev/shm" << true;
+        QTest::newRow("a link into /proc") << "/dev/fd" << true;
+        QTest::newRow("a name that only begins so") << "/process" << false;
+        QTest::newRow("/devices") << "/devices" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("/tmp") << "/tmp" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void systemFolders() {
+        QFETCH(QString, folder);
+        QFETCH(bool, system);
+        QCOMPARE(IsSystemFolder(folder), system);
+    }
+
+    // The real dialog never starts among the kernel's files, even when asked to.
+    void theDesktopDialogStartsElsewhere() {
+        DesktopDialogs desktop;
+        FileRequest request;
+        request.kind = FileRequest::Kind::Open;
+        request.title = QStringLiteral("Open");
+        request.filter = QStringLiteral("Data Key Files (*.key)|*.key");
+        request.directory = QStringLiteral("/proc");
+        QString shown;
+        OnNextModal([&shown](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            shown = dialog->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QCOMPARE(desktop.fileName(request), QString());
+        QCOMPARE(shown, QDir::homePath());
+    }
+
     // The real save dialog adds ".key" to a typed name without a suffix while the key filter
     // is chosen, and leaves the name alone under "All Files".
     void saveDialogAddsTheKeySuffix_data() {

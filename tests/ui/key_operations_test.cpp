@@ -1,19 +1,23 @@
 // The programmer in the window program: opening its port, the key commands of the Datakey menu
 // and the presence poll, all against the device simulator over a real pseudo-terminal.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
 #include "keyimage/defaults.h"
+#include "link/tool_protocol.h"
 #include "link/ui/key_link.h"
 #include "reports/key_diff.h"
 #include "reports/ui/compare_commands.h"
@@ -283,6 +287,141 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
     }
 
+    // The event loop runs between the blocks of a write, and File > New, File > Open and a
+    // form's save stay available meanwhile: the key still gets the image that was checked
+    // and stamped, whole, and the image under edit counts as written only if it still is it.
+    void aWriteSendsTheImageItStartedWith_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("modifiedAfter");
+        QTest::newRow("File > New") << "new" << false;
+        QTest::newRow("File > Open") << "open" << false;
+        QTest::newRow("a form saved") << "form" << true;
+    }
+    void aWriteSendsTheImageItStartedWith() {
+        QFETCH(QString, change);
+        QFETCH(bool, modifiedAfter);
+        Bench b;
+        // Block 2's first attempt goes unanswered: a second passes before it is sent again.
+        QVERIFY(b.connect({"--silent", "write:3"}, PatternImage(5)));
+        b.shell.state.setKeyBuffer(Vtr2Key(4));
+        b.shell.state.setBufferModified(true);
+        b.shell.state.setParameterCheckDone(true);
+        const QString other = b.dir.filePath("other.key");
+        WriteImageFile(other.toStdString(), Vtr2Key(9));
+
+        if (change == "new") b.dialogs().answer(DialogAnswer::Yes);  // drop the changes
+        if (change == "open") b.dialogs().answer(DialogAnswer::Yes).answerFile(other);
+        b.dialogs().answer(DialogAnswer::Ok);  // "Data Key Write Completed"
+        KeyImage sent{};
+        bool changed = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || changed) return;
+                             changed = true;
+                             sent = b.shell.state.KeyBuffer();
+                             // From the event loop, as a menu command comes.
+                             QTimer::singleShot(0, &b.window(), [&] {
+                                 if (change == "new") b.trigger("mnuFileNew");
+                                 if (change == "open") b.trigger("mnuFileOpen");
+                                 if (change == "form") {
+                                     const std::uint8_t edit[] = {0x77, 0x66};
+                                     b.shell.state.saveFormBytes(100, edit);
+                                 }
+                             });
+                         });
+        b.trigger("mnuDatakeyWrite");
+        QVERIFY(changed);
+        QCOMPARE(b.dialogs().pending(), std::size_t(0));
+        QCOMPARE(b.dialogs().messages().back().text, QStringLiteral("Data Key Write Completed"));
+
+        const KeyImage key = ReadImageFile(b.keyFile);
+        QCOMPARE(key, sent);
+        QVERIFY(CheckBufferCRC(key));
+        QVERIFY(b.shell.state.KeyBuffer() != sent);
+        QCOMPARE(b.shell.state.BufferModified(), modifiedAfter);
+        QCOMPARE(Count(b.sim.stop(), "write #"), 17);
+    }
+
+    // A verify compares the key with the image it was asked about, not with one that replaced
+    // it while the key was being read.
+    void aVerifyComparesWithTheImageItStartedWith() {
+        Bench b;
+        const KeyImage key = Vtr2Key(3);
+        QVERIFY(b.connect({"--silent", "read:3"}, key));
+        b.shell.state.setKeyBuffer(key);
+        b.dialogs().answer(DialogAnswer::Ok);
+        bool changed = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || changed) return;
+                             changed = true;
+                             QTimer::singleShot(0, &b.window(), [&] { b.trigger("mnuFileNew"); });
+                         });
+        b.trigger("mnuDatakeyVerify");
+        QVERIFY(changed);
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key is the same as the buffer"));
+        QCOMPARE(b.shell.state.KeyBuffer(), b.shell.state.DefaultBuffer());
+    }
+
+    // A read refused because no key is in the tool leaves the key's state in the status panel,
+    // and the poll goes on from there.
+    void aReadWithoutAKeyShowsTheKeysState() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        b.dialogs().answer(DialogAnswer::Ok);
+        b.trigger("mnuDatakeyRead");
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Data Key Read Error: Data Key Not Present"));
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Not Present"));
+        QVERIFY(!b.link->KeyPresent());
+        QVERIFY(b.window().keyPresentTimer()->isActive());
+        QVERIFY(b.sim.control("insert", "inserted"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.panel(2), QStringLiteral("Status = Data Key Present"), 10000);
+    }
+
+    // Closing the main window during a transfer would close the port under it: the window
+    // closes once the operation has finished, and the port with it.
+    void closingDuringAnOperationWaitsForIt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read") << "read";
+        QTest::newRow("write") << "write";
+    }
+    void closingDuringAnOperationWaitsForIt() {
+        QFETCH(QString, kind);
+        Bench b;
+        const KeyImage key = Vtr2Key(6);
+        QVERIFY(b.connect({"--silent", kind + ":3"}, key));
+        b.shell.state.setKeyBuffer(Vtr2Key(7));
+        b.shell.state.setParameterCheckDone(true);
+        b.dialogs().answer(DialogAnswer::Ok);
+        bool closeAsked = false;
+        bool stayedOpen = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || closeAsked) return;
+                             closeAsked = true;
+                             QTimer::singleShot(0, &b.window(), [&] {
+                                 b.trigger("mnuFileExit");
+                                 stayedOpen = b.window().isVisible() && b.link->portOpen();
+                             });
+                         });
+        b.trigger(kind == "read" ? "mnuDatakeyRead" : "mnuDatakeyWrite");
+        QVERIFY(closeAsked);
+        QVERIFY(stayedOpen);
+        QTRY_VERIFY(!b.window().isVisible());
+        QVERIFY(!b.link->portOpen());
+        const QString completed =
+            kind == "read" ? "Data Key Read Completed" : "Data Key Write Completed";
+        QCOMPARE(b.dialogs().messages().back().text, completed);
+        if (kind == "read") {
+            QCOMPARE(b.shell.state.KeyBuffer(), key);
+        } else {
+            QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
+        }
+        QCOMPARE(Count(b.sim.stop(), kind + " #"), 17);
+    }
+
     void verifyComparesAllBytes() {
         Bench b;
         const KeyImage key = PatternImage(8);
@@ -473,11 +612,21 @@ class KeyOperationsTest : public QObject {
             box->findChild<QPushButton*>(QString::fromLatin1(name))->click();
         };
 
+        // On Linux there is no driver to install: the message says what was looked for and
+        // what to check.
         b.dialogs().answer(DialogAnswer::Ok);
         click("cmdUSB");
         QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("USB Search"));
         QCOMPARE(b.dialogs().messages().back().text,
-                 QStringLiteral("Corvane USB driver is not installed. Error=2"));
+                 QStringLiteral("The Corvane Programming Tool was not found: no serial device "
+                                "with its USB identifiers (10c4:849c) is connected.\r\n\r\n"
+                                "Please check:\r\n"
+                                "- the tool's USB cable, at both ends;\r\n"
+                                "- that you may use the tool's serial device (usually as a member "
+                                "of the dialout group);\r\n"
+                                "- the udev rule for the tool: Corvane's package installs an "
+                                "example, 60-corvane-tool.rules, in share/doc/corvane/examples."));
+        QCOMPARE(b.dialogs().messages().back().icon, MessageIcon::Critical);
 
         port->setEditText("abc");
         b.dialogs().answer(DialogAnswer::Ok);
@@ -502,6 +651,132 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("7"));
         QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
         QVERIFY(b.shell.state.ProgrammerConnected);
+    }
+
+    // The settings show which device each number opens and the serial devices the system
+    // has; the device picked or typed becomes the number's mapping once the tool answers there.
+    void portSettingsMapNumbersToDevices() {
+        Bench b;
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        b.link->setSerialDeviceList([] {
+            return std::vector<SerialDeviceEntry>{
+                {"ttyUSB0", "/dev/ttyUSB0", 0x0403, 0x6001, "FT232R USB UART"},
+                {"ttyACM0", "/dev/ttyACM0", 0x10C4, 0x849C, "Programming tool"},
+                {"ttyS0", "/dev/ttyS0", std::nullopt, std::nullopt, ""}};
+        });
+        SetSetting("port/path2", "/dev/ttyS0");
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        auto* port = box->findChild<QComboBox*>("cmbPort");
+        auto* device = box->findChild<QLineEdit*>("txtDevice");
+        auto* mapping = box->findChild<QLabel*>("lblMapping");
+        auto* list = box->findChild<QTreeWidget*>("lstPorts");
+        auto click = [box](const char* name) {
+            box->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+
+        QCOMPARE(list->topLevelItemCount(), 3);
+        auto row = [list](int i) {
+            QStringList texts;
+            for (int c = 0; c < 4; ++c) texts << list->topLevelItem(i)->text(c);
+            return texts;
+        };
+        QCOMPARE(row(0), (QStringList{"/dev/ttyUSB0", "FT232R USB UART", "0403:6001", "1"}));
+        QCOMPARE(row(1), (QStringList{"/dev/ttyACM0", "Programming tool",
+                                      "10c4:849c (programming tool)", ""}));
+        QCOMPARE(row(2), (QStringList{"/dev/ttyS0", "", "", "2"}));
+
+        // Each number shows the device it opens: the default, or the one set for it.
+        QCOMPARE(port->currentText(), QStringLiteral(" 1"));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(mapping->text(),
+                 QStringLiteral("Port 1 opens /dev/ttyUSB0, the default for its number."));
+        port->setCurrentIndex(1);
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(mapping->text(), QStringLiteral("Port 2 opens /dev/ttyS0, as set before."));
+        port->setCurrentIndex(6);
+        QCOMPARE(device->text(), b.linkPath);
+        port->setEditText("-1");
+        QVERIFY(!device->isEnabled());
+        QCOMPARE(mapping->text(), QStringLiteral("-1 searches ports 1 to 4 for the programmer."));
+
+        // A device picked where nothing answers: the number keeps the device it had.
+        port->setCurrentIndex(7);
+        list->setCurrentItem(list->topLevelItem(1));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyACM0"));
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        QCOMPARE(b.portWindows.seen[0].caption, QStringLiteral("Open Port Error"));
+        QVERIFY(!OpenSettings()->contains("port/path8"));
+        QCOMPARE(device->text(), QStringLiteral("/dev/ttyACM0"));
+
+        // A path typed for a number where the tool answers becomes that number's device.
+        b.dialogs().answer(DialogAnswer::Ok);
+        device->setText("relative/tool");
+        click("cmdOK");
+        QCOMPARE(b.dialogs().messages().back().title, QStringLiteral("Device Path Error"));
+        QCOMPARE(b.portWindows.seen.size(), 1);
+        port->setEditText(" 12");
+        device->setText(b.linkPath);
+        click("cmdOK");
+        QCOMPARE(b.portWindows.seen.size(), 2);
+        QCOMPARE(b.portWindows.seen[1].status,
+                 QStringLiteral("Found Data Key Programmer on Comm Port 12"));
+        QCOMPARE(OpenSettings()->value("port/path12").toString(), b.linkPath);
+        QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("12"));
+        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+    }
+
+    // "-1" is a number: a search of ports 1 to 4, and the port found is stored.
+    void portSettingsSearch() {
+        Bench b;
+        WriteImageFile(b.keyFile, PatternImage(1));
+        QVERIFY(b.startSim({}));
+        QTemporaryDir dir;
+        for (int n : {1, 2, 4}) SetSetting(QStringLiteral("port/path%1").arg(n), dir.filePath("x"));
+        SetSetting("port/path3", b.linkPath);
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        box->findChild<QComboBox*>("cmbPort")->setEditText("-1");
+        box->findChild<QPushButton*>("cmdOK")->click();
+        QCOMPARE(b.portWindows.seen.last().status,
+                 QStringLiteral("Found Data Key Programmer on Comm Port 3"));
+        QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("3"));
+        QCOMPARE(OpenSettings()->value("port/path3").toString(), b.linkPath);
+    }
+
+    // A message box leaves the focus in the main window; the dialog takes it back, so Escape
+    // closes it. Search USB also offers the tool's device when no number opens it yet.
+    void portSettingsKeepTheFocusAfterAMessage() {
+        Bench b;
+        b.window().activateWindow();
+        b.link->setUsbLookup([] {
+            UsbPortLookup present;
+            present.error = kUsbNoPortNumber;
+            present.systemLocation = "/dev/ttyACM3";
+            return present;
+        });
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        box->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        // What a message box does as it goes: activation returns to its parent.
+        b.window().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &b.window());
+        b.dialogs().answer(DialogAnswer::Ok);
+        box->findChild<QPushButton*>("cmdUSB")->click();
+        QCOMPARE(b.dialogs().messages().back().text,
+                 QStringLiteral("Found the Corvane Programming Tool (USB 10c4:849c) at "
+                                "/dev/ttyACM3.\r\nNo port number opens it yet: press OK to open it "
+                                "as port 1."));
+        QCOMPARE(box->findChild<QLineEdit*>("txtDevice")->text(), QStringLiteral("/dev/ttyACM3"));
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QCOMPARE(QApplication::focusWidget(), box->findChild<QComboBox*>("cmbPort"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
     }
 
     void firmwareComesFromThePoll() {

@@ -65,6 +65,8 @@ struct Observed {
     bool exclamation = false;
     QString text;
     QString sound;
+    QString programmed;
+    QString failed;
 };
 
 struct Bench {
@@ -103,6 +105,8 @@ Observed Observe(const ProductionWindow& w) {
     o.exclamation = w.findChild<QLabel*>("imgExclamation")->isVisible();
     o.text = w.findChild<QLabel*>("lblInsertKey")->text();
     o.sound = w.lastSoundFile();
+    o.programmed = w.findChild<QLabel*>("lblProgrammed")->text();
+    o.failed = w.findChild<QLabel*>("lblFailed")->text();
     return o;
 }
 
@@ -191,6 +195,18 @@ class ProductionTest : public QObject {
         QVERIFY(freshStart);
         QCOMPARE(outcomes[2].text, QStringLiteral("DataKey programmed correctly."));
         QVERIFY(!outcomes[2].exclamation);
+        // The counts tell the keys apart where the lamps cannot.
+        const QStringList programmed{outcomes[0].programmed, outcomes[1].programmed,
+                                     outcomes[2].programmed};
+        const QStringList failed{outcomes[0].failed, outcomes[1].failed, outcomes[2].failed};
+        QCOMPARE(programmed,
+                 (QStringList{"Keys programmed: 1", "Keys programmed: 1", "Keys programmed: 2"}));
+        QCOMPARE(failed, (QStringList{"Keys failed: 0", "Keys failed: 1", "Keys failed: 1"}));
+        QCOMPARE(w.programmedCount(), 2);
+        QCOMPARE(w.failedCount(), 1);
+        // A screen reader hears the words shown.
+        QVERIFY(w.findChild<QLabel*>("lblProgrammed")->accessibleName().isEmpty());
+        QVERIFY(w.findChild<QLabel*>("lblFailed")->accessibleName().isEmpty());
         // Exactly the image, its check value fresh, its identification as it stood.
         QCOMPARE(ReadImageFile(b.keyFile), expected);
         QCOMPARE(b.shell.state.KeyBuffer(), expected);
@@ -216,6 +232,41 @@ class ProductionTest : public QObject {
         QCOMPARE(ReadImageFile(b.keyFile), b.shell.state.KeyBuffer());
         const QString log = b.sim.stop();
         QCOMPARE(log.count("write #"), 16);
+    }
+
+    // Whatever happens to the image under edit while keys are programmed, every key of the run
+    // gets the image as it stood at Begin; the main window's close waits for the run to end.
+    void aRunKeepsToItsImageAndTheMainWindowWaits() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        const KeyImage image = MakeDefaultBuffer(50, 1);
+        b.shell.state.setKeyBuffer(image);
+        bool mainStayed = false;
+        {
+            ProductionWindow w(*b.link, b.shell.window.get());
+            w.show();
+            Scenario scenario;
+            scenario
+                .then([&w] { return w.loopActive(); },
+                      [&b] {
+                          b.shell.state.setKeyBuffer(PatternImage(3));
+                          b.shell.window->close();
+                          b.sim.control("insert", "inserted");
+                      })
+                .then([&w] { return w.lamp(ProductionWindow::kDone)->lit(); },
+                      [&b, &w, &mainStayed] {
+                          mainStayed = b.shell.window->isVisible();
+                          w.cmdControl_Click();
+                      });
+            scenario.start(w);
+            w.cmdControl_Click();
+            QVERIFY(scenario.finished());
+        }
+        QVERIFY(mainStayed);
+        KeyImage expected = image;
+        SetBufferCRC(expected);
+        QCOMPARE(ReadImageFile(b.keyFile), expected);
+        QTRY_VERIFY(!b.shell.window->isVisible());
     }
 
     void titleBarCloseEndsTheLoopAndThePollComesBack() {
