@@ -103,6 +103,11 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     splash.show();
     splash.repaint();
     splash.startTimer();
+    // Until the main window shows, every window and message belongs to the splash window, so
+    // that a window manager stacks it above the splash (the port window, the dialogs' boxes).
+    auto* desktopDialogs = dynamic_cast<DesktopDialogs*>(&dialogs);
+    QWidget* const dialogOwner = desktopDialogs ? desktopDialogs->parent() : nullptr;
+    if (desktopDialogs) desktopDialogs->setParent(&splash);
 
     // 6: the main window, prepared but hidden.
     auto window = std::make_unique<MainWindow>(state, dialogs);
@@ -127,11 +132,15 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     if (o.PortNumber != 0) {
         int n = o.PortNumber;
         const QRect s = splash.frameGeometry();
-        link->OpenPort(n, [s](const QSize& size) {
-            return QPoint(s.x() + (s.width() - size.width()) / 2, s.y() + s.height() / 2);
-        });
+        link->OpenPort(
+            n,
+            [s](const QSize& size) {
+                return QPoint(s.x() + (s.width() - size.width()) / 2, s.y() + s.height() / 2);
+            },
+            &splash);
         // Without its reader the program cannot work on keys at all: acknowledging that ends it.
         if (!o.UseProgrammingTool && !state.ProgrammerConnected) {
+            if (desktopDialogs) desktopDialogs->setParent(dialogOwner);
             splash.close();
             return nullptr;
         }
@@ -144,6 +153,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     // 12: the main window with a new image. It is shown before the splash goes so that the
     // program never has no window at all.
     window->showMaximized();
+    if (desktopDialogs) desktopDialogs->setParent(dialogOwner ? dialogOwner : window.get());
     splash.close();
     window->mnuFileNew_Click();
     window->keyPresentTimer()->start();
