@@ -10,6 +10,7 @@
 #include "app/targets.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_state.h"
+#include "app/ui/desktop_habits.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
@@ -116,6 +117,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallReportCommands(*window);
     InstallParameterForms(*window);
     InstallWizard(*window);
+    InstallDesktopHabits(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 

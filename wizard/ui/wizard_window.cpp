@@ -28,6 +28,7 @@
 #include "app/version.h"
 #include "params/channels.h"
 #include "params/ui/parameter_form.h"
+#include "params/ui/list_and_grid_keys.h"
 #include "wizard/ui/res_strings.h"
 
 namespace corvane {
@@ -82,6 +83,7 @@ QString WizardWindow::CaptionFor(int step) {
 WizardWindow::WizardWindow(MainWindow& main)
     : QDialog(&main), main_(main), state_(main.state()), family_(main.state().options.family()) {
     setObjectName(QStringLiteral("frmWizard"));
+    InstallListAndGridKeys();
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
     setFixedSize(kDialogWidth, kDialogHeight);
