@@ -19,6 +19,7 @@
 #include "app/version.h"
 #include "link/install_paths.h"
 #include "link/ui/key_link.h"
+#include "params/ui/list_and_grid_keys.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
 #include "wizard/ui/wizard_commands.h"
@@ -167,6 +168,7 @@ int RunProgram(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationName(QString::fromUtf8(kProductName));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallListAndGridKeys();
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -90,8 +90,7 @@ void KeyLink::showPortPanel(int n, bool found) {
     }
 }
 
-int KeyLink::OpenPort(int& n, const std::function<QPoint(const QSize&)>& place,
-                      QWidget* owner) {
+int KeyLink::OpenPort(int& n, const std::function<QPoint(const QSize&)>& place, QWidget* owner) {
     OpenPortWindow form(*this, owner ? owner : &window_);
     if (place) {
         form.adjustSize();

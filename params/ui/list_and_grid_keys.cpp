@@ -1,5 +1,7 @@
 #include "params/ui/list_and_grid_keys.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +80,43 @@ QCheckBox* Neighbour(QCheckBox* from, int key) {
     return best;
 }
 
+// A drop-down list as a screen reader should hear it: its name says what it chooses ("FYA #1
+// Protected Channel"), its value what is chosen ("CH 1"). Qt's own interface on Linux
+// reports the chosen entry as the name and drops the accessible name.
+class NamedList : public QAccessibleWidget {
+  public:
+    explicit NamedList(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* list = static_cast<QComboBox*>(widget());
+        switch (t) {
+            case QAccessible::Name:
+                if (!list->accessibleName().isEmpty()) return list->accessibleName();
+                return QAccessibleWidget::text(t);  // the label that points at it
+            case QAccessible::Value:
+                return list->currentText();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            static_cast<QComboBox*>(widget())->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* NamedListFactory(const QString& className, QObject* object) {
+    auto* list = qobject_cast<QComboBox*>(object);
+    if (!list || className != QLatin1String(object->metaObject()->className())) return nullptr;
+    return new NamedList(list);
+}
+
 class ListAndGridKeys : public QObject {
   public:
     using QObject::QObject;
@@ -144,6 +183,7 @@ void InstallListAndGridKeys() {
     if (filter || !qApp) return;
     filter = new ListAndGridKeys(qApp);
     qApp->installEventFilter(filter);
+    QAccessible::installFactory(NamedListFactory);
 }
 
 }  // namespace corvane

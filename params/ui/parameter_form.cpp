@@ -236,8 +236,8 @@ bool ParameterForm::cmdSavetoBuffer_Click() {
     for (const ByteRange& r : info_.byteRanges())
         state().saveFormBytes(r.first, std::span<const std::uint8_t>(&scratch[r.first], r.size()));
     // Nothing else on screen changes when a save works: the status bar says so for a while.
-    ShowStatusNotice(main_, texts_.caption.simplified() +
-                                QStringLiteral(" saved to the Data Key buffer"));
+    ShowStatusNotice(main_,
+                     texts_.caption.simplified() + QStringLiteral(" saved to the Data Key buffer"));
     return true;
 }
 

@@ -90,7 +90,8 @@ stack_index() {
   echo -1
 }
 
-# The id of the visible window whose title matches the pattern exactly; fails when none.
+# The id of the visible window whose whole title matches the pattern (an extended regular
+# expression, so a parenthesis is written \(); fails when there is none.
 window_named() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
 #include "ui_test_support.h"
 

@@ -31,8 +31,8 @@ s=$(stack_index "$splash")
 # It has the keyboard: Enter acknowledges it, and the main window follows.
 wait_until "the keyboard focus in the port window" test "$(xdotool getwindowfocus)" = "$port"
 keys Return
-wait_until "the main window" window_named "Corvane   (Data Key Buffer = Unsaved)"
-main=$(window_named "Corvane   (Data Key Buffer = Unsaved)")
+wait_until "the main window" window_named "Corvane   \\(Data Key Buffer = Unsaved\\)"
+main=$(window_named "Corvane   \\(Data Key Buffer = Unsaved\\)")
 wait_until "the splash to go" sh -c "! xprop -id $splash WM_STATE | grep -q Normal"
 
 # A message box of the dialogs service: Help > Data Key Format.

@@ -20,8 +20,8 @@ wait_until "the port window" window_named "Searching for Data Key Programmer"
 port=$(window_named "Searching for Data Key Programmer")
 wait_until "the keyboard focus in the port window" test "$(xdotool getwindowfocus)" = "$port"
 keys Return
-wait_until "the main window" window_named "Corvane   (Data Key Buffer = Unsaved)"
-main=$(window_named "Corvane   (Data Key Buffer = Unsaved)")
+wait_until "the main window" window_named "Corvane   \\(Data Key Buffer = Unsaved\\)"
+main=$(window_named "Corvane   \\(Data Key Buffer = Unsaved\\)")
 wait_until "the keyboard focus in the main window" test "$(xdotool getwindowfocus)" = "$main"
 
 # Set Parameters > Open All Forms, by keyboard: File, then three menus to the right.

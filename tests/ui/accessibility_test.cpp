@@ -17,6 +17,7 @@
 #include "link/ui/key_link.h"
 #include "link/ui/open_port_window.h"
 #include "link/ui/production_window.h"
+#include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
 #include "ui_test_support.h"
@@ -101,7 +102,8 @@ class AccessibilityTest : public QObject {
         }
         QVERIFY(withWords > 50);
         auto* status = w.own[0]->findChild<QLabel*>(QStringLiteral("lblStatus"));
-        QCOMPARE(ScreenReaderName(status), QStringLiteral("Found Data Key Programmer on Comm Port 1"));
+        QCOMPARE(ScreenReaderName(status),
+                 QStringLiteral("Found Data Key Programmer on Comm Port 1"));
         QCOMPARE(status->accessibleDescription(), QStringLiteral("Status"));
     }
 
@@ -165,10 +167,14 @@ class AccessibilityTest : public QObject {
         QTest::addColumn<int>("model");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("array");
-        QTest::newRow("Vtr permissives") << 41 << "frmVtrPermissives" << "chkCh";
-        QTest::newRow("Rpn permissives") << 8 << "frmRpnPermissives" << "chkCh";
-        QTest::newRow("Vtr lack of signal") << 41 << "frmVtrLOS" << "chkEnableCh";
-        QTest::newRow("Vtr2 clearance") << 50 << "frmVtr2Clearance" << "chkEnableCh";
+        QTest::newRow("Vtr permissives") << 41 << "frmVtrPermissives"
+                                         << "chkCh";
+        QTest::newRow("Rpn permissives") << 8 << "frmRpnPermissives"
+                                         << "chkCh";
+        QTest::newRow("Vtr lack of signal") << 41 << "frmVtrLOS"
+                                            << "chkEnableCh";
+        QTest::newRow("Vtr2 clearance") << 50 << "frmVtr2Clearance"
+                                        << "chkEnableCh";
     }
     // The arrow keys go to the box above, below, left and right on the screen, and stay at the
     // grid's edge.
@@ -178,6 +184,8 @@ class AccessibilityTest : public QObject {
         QFETCH(QString, array);
         Shell shell(model);
         InstallParameterForms(*shell.window);
+        shell.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
         ParameterForm* f = OpenParameterForm(*shell.window, form.toStdString());
         QList<QCheckBox*> boxes;
         for (QCheckBox* b : f->findChildren<QCheckBox*>())
@@ -193,10 +201,11 @@ class AccessibilityTest : public QObject {
                 from->setFocus();
                 QTest::keyClick(from, Qt::Key(key));
                 QWidget* now = QApplication::focusWidget();
+                QVERIFY(now);
                 const QRect a = at(from);
                 const QRect b = at(now);
-                const QString where = from->objectName() + QStringLiteral(" key %1 -> ").arg(key) +
-                                      now->objectName();
+                const QString where =
+                    from->objectName() + QStringLiteral(" key %1 -> ").arg(key) + now->objectName();
                 if (now == from) {
                     for (QCheckBox* other : boxes) {
                         const QRect o = at(other);

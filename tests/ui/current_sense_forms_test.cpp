@@ -190,7 +190,7 @@ class CurrentSenseFormsTest : public QObject {
         QFETCH(bool, dirty);
         FormShell shell(41);
         KeyImage image = shell.state.KeyBuffer();
-        image[118 + 6] = static_cast<std::uint8_t>(stored);  // channel 7
+        image[118 + 6] = static_cast<std::uint8_t>(stored);   // channel 7
         image[118 + 27] = static_cast<std::uint8_t>(stored);  // channel 28, greyed
         shell.load(image);
         ParameterForm* f = shell.open("frmVtrCurrentSense");

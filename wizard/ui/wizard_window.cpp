@@ -27,8 +27,8 @@
 #include "app/ui/settings.h"
 #include "app/version.h"
 #include "params/channels.h"
-#include "params/ui/parameter_form.h"
 #include "params/ui/list_and_grid_keys.h"
+#include "params/ui/parameter_form.h"
 #include "wizard/ui/res_strings.h"
 
 namespace corvane {
