@@ -25,7 +25,10 @@ fail() {
   if [ -n "${DISPLAY:-}" ] && [ -n "${DESKTOP_SHOTS:-}" ]; then
     import -window root "$DESKTOP_SHOTS/failure.png" 2>/dev/null || true
   fi
-  [ -f "$desktop_scratch/program.log" ] && sed 's/^/program: /' "$desktop_scratch/program.log" >&2
+  local log
+  for log in xvfb openbox program; do
+    [ -s "$desktop_scratch/$log.log" ] && sed "s/^/$log: /" "$desktop_scratch/$log.log" >&2
+  done
   exit 1
 }
 

@@ -9,13 +9,13 @@ start_desktop
 start_devsim "$devsim"
 cat >"$(settings_file)" <<INI
 [target]
-model=41
+model=50
 type=1
 [port]
 portnum=7
 path7=$desktop_scratch/tool
 INI
-start_program "$corvane"
+start_program "$corvane" /prod
 wait_until "the port window" window_named "Searching for Data Key Programmer"
 port=$(window_named "Searching for Data Key Programmer")
 wait_until "the keyboard focus in the port window" test "$(xdotool getwindowfocus)" = "$port"
@@ -24,22 +24,20 @@ wait_until "the main window" window_named "Corvane   \\(Data Key Buffer = Unsave
 main=$(window_named "Corvane   \\(Data Key Buffer = Unsaved\\)")
 wait_until "the keyboard focus in the main window" test "$(xdotool getwindowfocus)" = "$main"
 
-# Set Parameters > Open All Forms, by keyboard: File, then three menus to the right.
-# Where the forms open: the top left of the window area (the clock elsewhere changes too).
+# A form opened by its own key: Set Parameters > Special Functions (Shift+F1).
+# Where the form opens: the top left of the window area (the clock elsewhere changes too).
 shot() { import -window "$main" -crop 320x200+40+140 "$desktop_scratch/$1.ppm"; }
 changed() {
   shot after
   ! cmp -s "$desktop_scratch/before.ppm" "$desktop_scratch/after.ppm"
 }
 shot before
-keys alt+f
-keys Right Right Right
-keys o
-# The forms are child windows inside the main window: they show as a change of its picture.
-wait_until "the forms to open" changed
+keys shift+F1
+# The form is a child window inside the main window: it shows as a change of its picture.
+wait_until "the form to open" changed
 grep -q "write #" "$desktop_scratch/devsim.log" && fail "a write before Ctrl+W"
 
-# The unit data form, opened last, is the active window and has the keyboard focus.
+# The form is the active window and has the keyboard focus.
 keys ctrl+w
 wait_until "the write to start (or the parameter check's question)" sh -c \
   "grep -q 'write #' '$desktop_scratch/devsim.log' || xdotool search --onlyvisible --name '^Parameter Check Errors\$'"
