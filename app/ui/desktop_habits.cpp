@@ -117,7 +117,7 @@ RecentFiles* InstallDesktopHabits(MainWindow& window) {
         const qsizetype at = items.indexOf(exit);
         // Before the separator above Exit, in a group of its own.
         QAction* before = at > 0 && items[at - 1]->isSeparator() ? items[at - 1] : exit;
-        auto* menu = new QMenu(QStringLiteral("Recent &Key Files"), file);
+        auto* menu = new QMenu(QStringLiteral("Recent Key &Files"), file);
         menu->setObjectName(QStringLiteral("mnuFileRecentMenu"));
         menu->menuAction()->setObjectName(QStringLiteral("mnuFileRecent"));
         file->insertSeparator(before);

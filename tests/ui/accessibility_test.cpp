@@ -2,6 +2,7 @@
 // say what they choose, channel lists take typed channel numbers, and the arrow keys move
 // through grids of check boxes.
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,7 +12,10 @@
 
 #include <memory>
 
+#include "app/ui/about_dialog.h"
 #include "app/ui/splash_window.h"
+#include "app/ui/target_dialog.h"
+#include "keyimage/ui/checksum_dialog.h"
 #include "keyimage/ui/hex_dump_window.h"
 #include "link/ui/comm_box.h"
 #include "link/ui/key_link.h"
@@ -56,6 +60,13 @@ struct AllWindows {
         own.emplace_back(new ProductionWindow(*link, shell.window.get()));
         own.emplace_back(new WizardWindow(*shell.window));
         own.emplace_back(new SplashWindow(QStringLiteral("VTR-316"), QStringLiteral("Maker")));
+        own.emplace_back(new AboutDialog(AboutInfo{QStringLiteral("VTR-316"), true, 0x12, 0x34},
+                                         shell.window.get()));
+        own.emplace_back(new TargetDialog(model, shell.window.get()));
+        own.emplace_back(new ChecksumDialog(shell.state.KeyBuffer(), shell.window.get()));
+        // The buffer report, a report window.
+        if (QAction* report = shell.window->action(QStringLiteral("mnuFileDisplayBuffer")))
+            report->trigger();
     }
     ~AllWindows() {
         // Owned windows go before the main window they belong to.
