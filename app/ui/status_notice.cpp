@@ -22,8 +22,8 @@ QLabel* StatusNoticeLabel(MainWindow& window) {
         label->clear();
         label->hide();
     });
-    // Left of the date and time.
-    bar->insertPermanentWidget(0, label);
+    // At the right end, after the date and time: the panels keep their places.
+    bar->addPermanentWidget(label);
     return label;
 }
 

@@ -8,7 +8,7 @@ namespace corvane {
 
 class MainWindow;
 
-// A short notice at the right of the main window's status bar ("Clearance saved to the Data
+// A short notice at the right end of the main window's status bar ("Clearance saved to the Data
 // Key buffer"), cleared after a few seconds. The panels keep their texts meanwhile.
 void ShowStatusNotice(MainWindow& window, const QString& text, int ms = 5000);
 // The notice's label (lblNotice), made on first use.
