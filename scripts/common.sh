@@ -9,6 +9,7 @@ CORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth
+  openbox xdotool x11-utils imagemagick
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )

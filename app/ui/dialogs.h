@@ -80,6 +80,7 @@ class DesktopDialogs : public Dialogs {
   public:
     explicit DesktopDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    QWidget* parent() const { return parent_; }
 
     DialogAnswer message(const MessageRequest& request) override;
     QString fileName(const FileRequest& request) override;

@@ -24,6 +24,7 @@
 #include "app/text_util.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_state.h"
+#include "app/ui/child_window_keys.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icons.h"
@@ -446,6 +447,7 @@ QWidget* MainWindow::showChildWindow(const QString& objectName,
     const std::optional<QPoint> at = place ? std::optional<QPoint>(place(widget)) : std::nullopt;
     QMdiSubWindow* sub = mdi_->addSubWindow(widget, widget->windowFlags() & ~Qt::Window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    KeepProgramShortcuts(sub, this);
     sub->setWindowTitle(widget->windowTitle());
     sub->setWindowIcon(widget->windowIcon().isNull() ? windowIcon() : widget->windowIcon());
     connect(widget, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);

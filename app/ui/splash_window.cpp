@@ -13,7 +13,9 @@ namespace corvane {
 
 SplashWindow::SplashWindow(const QString& targetName, const QString& makerName, int intervalMs,
                            QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // Not flagged to stay on top: a window manager would then keep it above the windows and
+    // messages of start-up too (they are the splash window's own, so they go above it).
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       targetName_(targetName),
       makerName_(makerName) {
     setObjectName(QStringLiteral("frmSplash"));

@@ -10,6 +10,7 @@
 #include "app/targets.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/app_state.h"
+#include "app/ui/desktop_habits.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_window.h"
@@ -19,6 +20,7 @@
 #include "app/version.h"
 #include "link/install_paths.h"
 #include "link/ui/key_link.h"
+#include "params/ui/list_and_grid_keys.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
 #include "wizard/ui/wizard_commands.h"
@@ -104,6 +106,11 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     splash.show();
     splash.repaint();
     splash.startTimer();
+    // Until the main window shows, every window and message belongs to the splash window, so
+    // that a window manager stacks it above the splash (the port window, the dialogs' boxes).
+    auto* desktopDialogs = dynamic_cast<DesktopDialogs*>(&dialogs);
+    QWidget* const dialogOwner = desktopDialogs ? desktopDialogs->parent() : nullptr;
+    if (desktopDialogs) desktopDialogs->setParent(&splash);
 
     // 6: the main window, prepared but hidden.
     auto window = std::make_unique<MainWindow>(state, dialogs);
@@ -113,6 +120,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallParameterForms(*window);
     InstallWizard(*window);
     InstallHelpKeys(*window);
+    InstallDesktopHabits(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 
@@ -129,11 +137,15 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     if (o.PortNumber != 0) {
         int n = o.PortNumber;
         const QRect s = splash.frameGeometry();
-        link->OpenPort(n, [s](const QSize& size) {
-            return QPoint(s.x() + (s.width() - size.width()) / 2, s.y() + s.height() / 2);
-        });
+        link->OpenPort(
+            n,
+            [s](const QSize& size) {
+                return QPoint(s.x() + (s.width() - size.width()) / 2, s.y() + s.height() / 2);
+            },
+            &splash);
         // Without its reader the program cannot work on keys at all: acknowledging that ends it.
         if (!o.UseProgrammingTool && !state.ProgrammerConnected) {
+            if (desktopDialogs) desktopDialogs->setParent(dialogOwner);
             splash.close();
             return nullptr;
         }
@@ -146,6 +158,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     // 12: the main window with a new image. It is shown before the splash goes so that the
     // program never has no window at all.
     window->showMaximized();
+    if (desktopDialogs) desktopDialogs->setParent(dialogOwner ? dialogOwner : window.get());
     splash.close();
     window->mnuFileNew_Click();
     window->keyPresentTimer()->start();
@@ -157,6 +170,7 @@ int RunProgram(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationName(QString::fromUtf8(kProductName));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallListAndGridKeys();
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -54,6 +54,8 @@ QString ShownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+void LoadKeyFile(MainWindow& window, const QString& chosen);
+
 }  // namespace
 
 void NewCommand(MainWindow& window) {
@@ -139,7 +141,25 @@ void OpenKeyFileCommand(MainWindow& window) {
     request.title = QStringLiteral("Open");
     request.fileName = QStringLiteral("*.key");
     request.filter = QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*");
-    const QString chosen = dialogs.chooseFile(request, state.KeyFileName());
+    LoadKeyFile(window, dialogs.chooseFile(request, state.KeyFileName()));
+}
+
+bool OpenKeyFileAt(MainWindow& window, const QString& chosen) {
+    if (!ConfirmReplace(window, "Opening a new file will cause changes to be lost.",
+                        "Continue opening file?")) {
+        return false;
+    }
+    LoadKeyFile(window, chosen);
+    return true;
+}
+
+namespace {
+
+// The file read into the image, with Open's messages; "" (cancelled) changes only the
+// checked flag, as Open always does.
+void LoadKeyFile(MainWindow& window, const QString& chosen) {
+    AppState& state = window.state();
+    Dialogs& dialogs = window.dialogs();
     if (!chosen.isEmpty()) {
         const QString path = ShownPath(chosen);
         KeyImage image{};
@@ -177,6 +197,8 @@ void OpenKeyFileCommand(MainWindow& window) {
     }
     state.setParameterCheckDone(false);
 }
+
+}  // namespace
 
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) {
     return SaveFileBytes(dialogs, path,

@@ -17,6 +17,9 @@ void NewCommand(MainWindow& window);
 bool NewBuffer(MainWindow& window, bool wizard);
 // File > Open: reads a key file into the image after its check value was verified.
 void OpenKeyFileCommand(MainWindow& window);
+// Open without the file dialog (a recent file, a file dropped on the window): the same
+// questions first, then the same reading and messages. False when the user kept the image.
+bool OpenKeyFileAt(MainWindow& window, const QString& path);
 // File > Save Key File: writes to the image's file, or asks for one when it has none.
 void SaveKeyFileCommand(MainWindow& window);
 // File > Save Key File As...; true when the image was written.

@@ -109,8 +109,8 @@ void KeyLink::showPortPanel(int n, bool found) {
     }
 }
 
-int KeyLink::OpenPort(int& n, const std::function<QPoint(const QSize&)>& place) {
-    OpenPortWindow form(*this, &window_);
+int KeyLink::OpenPort(int& n, const std::function<QPoint(const QSize&)>& place, QWidget* owner) {
+    OpenPortWindow form(*this, owner ? owner : &window_);
     if (place) {
         form.adjustSize();
         form.move(place(form.frameGeometry().size()));

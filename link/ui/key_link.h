@@ -71,8 +71,10 @@ class KeyLink : public QObject {
 
     // Shows frmOpenPort where place puts a window of its size (centred over the main window
     // when not given) and runs OpenPort(n) in it: 0 when the device answered. n becomes the
-    // last port tried.
-    int OpenPort(int& n, const std::function<QPoint(const QSize&)>& place = {});
+    // last port tried. The window belongs to `owner` when given (the splash window at
+    // start-up), else to the main window: a window manager keeps it above its owner.
+    int OpenPort(int& n, const std::function<QPoint(const QSize&)>& place = {},
+                 QWidget* owner = nullptr);
     // The window and main-window state for the outcome of opening port n.
     void setProgrammerConnected(bool connected);
     void showPortPanel(int n, bool found);

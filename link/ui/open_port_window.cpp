@@ -48,7 +48,8 @@ OpenPortWindow::OpenPortWindow(KeyLink& link, QWidget* parent)
     lblStatus_->setWordWrap(true);
     lblStatus_->setMinimumSize(330, 64);
     lblStatus_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblStatus_->setAccessibleName(QStringLiteral("Status"));
+    // The label's words are what a screen reader says; what it is goes in the description.
+    lblStatus_->setAccessibleDescription(QStringLiteral("Status"));
 
     cmdExit_ = new QPushButton(QStringLiteral("&Okay"), this);
     cmdExit_->setObjectName(QStringLiteral("cmdExit"));

@@ -24,6 +24,8 @@ const QString kQuestion = QStringLiteral("Close Current Sense Parameter form?");
 const std::string kEntryError = "Data Entry Error";
 
 // Full-scale buttons of a channel in frame order, and the code each stands for.
+// Offset of channel 1's threshold in the Vtr layout.
+constexpr int kVtrThresholdOffset = 118;
 const char* const kFullScaleCaptions[4] = {"1.O A", "0.50 A", "0.33 A", "0.25 A"};
 constexpr std::uint8_t kFullScaleCodes[4] = {kFullScale100, kFullScale050, kFullScale033,
                                              kFullScale025};
@@ -144,6 +146,8 @@ std::vector<QString> VtrCurrentSenseForm::showImage(const KeyImage& image) {
         for (int b = 0; b < 4; ++b)
             fullScale_[4 * i + b]->setChecked(kFullScaleCodes[b] == m.fullScale[i]);
         threshold_[i]->setText(QString::number(m.thresholdPercent[i]));
+        readThreshold_[i] = m.thresholdPercent[i];
+        shownThreshold_[i] = threshold_[i]->text();
         followEnable(i);
     }
     return {};
@@ -162,6 +166,12 @@ void VtrCurrentSenseForm::encodeControls(KeyImage& image) const {
         m.thresholdPercent[i] = static_cast<std::uint8_t>(std::min(Value(threshold_[i]), 255u));
     }
     EncodeVtrCurrentSense(m, image);
+    // The encoder caps what was typed; what was read and left alone is what the form read.
+    // (A save never writes such a value: validateForSave refuses anything above the cap.)
+    for (int i = 0; i < kChannels; ++i) {
+        if (threshold_[i]->text() == shownThreshold_[i])
+            image[static_cast<std::size_t>(kVtrThresholdOffset + i)] = readThreshold_[i];
+    }
 }
 
 void VtrCurrentSenseForm::setDefaults() {

@@ -51,6 +51,10 @@ class VtrCurrentSenseForm : public ParameterForm {
     std::array<QCheckBox*, kChannels> enable_{};
     std::array<QRadioButton*, 4 * kChannels> fullScale_{};
     std::array<ThresholdBox*, kChannels> threshold_{};
+    // Each threshold as read and as its box showed it: a box still showing it encodes the
+    // byte read, so a stored value above the cap (96..99) does not count as an edit.
+    std::array<std::uint8_t, kChannels> readThreshold_{};
+    std::array<QString, kChannels> shownThreshold_{};
     bool checking_ = false;
 };
 

@@ -27,6 +27,8 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_window.h"
+#include "app/ui/status_notice.h"
+#include "params/ui/list_and_grid_keys.h"
 
 namespace corvane {
 
@@ -152,6 +154,7 @@ ParameterForm::ParameterForm(MainWindow& main, const FormInfo& info, FormTexts t
     scroll_->setWidget(body_);
     outer->addWidget(scroll_, 1);
     FormAccessKeys::install();
+    InstallListAndGridKeys();
 }
 
 AppState& ParameterForm::state() const {
@@ -233,6 +236,9 @@ bool ParameterForm::cmdSavetoBuffer_Click() {
     // image modified and unchecked and recomputes the check value, and open views follow it.
     for (const ByteRange& r : info_.byteRanges())
         state().saveFormBytes(r.first, std::span<const std::uint8_t>(&scratch[r.first], r.size()));
+    // Nothing else on screen changes when a save works: the status bar says so for a while.
+    ShowStatusNotice(main_,
+                     texts_.caption.simplified() + QStringLiteral(" saved to the Data Key buffer"));
     return true;
 }
 

@@ -169,6 +169,40 @@ class CurrentSenseFormsTest : public QObject {
         QCOMPARE(int(shell.state.KeyBuffer()[138]), 95);
     }
 
+    // A stored threshold above the cap is what the form read: untouched, the form is clean
+    // and closes without a question; typed over, the value counts as an edit (and still
+    // cannot be saved).
+    void vtrStoredAboveTheCapIsNotAnEdit_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("typed");  // "" for untouched
+        QTest::addColumn<bool>("dirty");
+        for (int v : {95, 96, 99, 200}) {
+            QTest::addRow("%d untouched", v) << v << QString() << false;
+            QTest::addRow("%d retyped", v) << v << QString::number(v) << false;
+        }
+        QTest::newRow("97 to 96") << 97 << "96" << true;
+        QTest::newRow("97 to 95") << 97 << "95" << true;
+        QTest::newRow("30 to 98") << 30 << "98" << true;
+    }
+    void vtrStoredAboveTheCapIsNotAnEdit() {
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, dirty);
+        FormShell shell(41);
+        KeyImage image = shell.state.KeyBuffer();
+        image[118 + 6] = static_cast<std::uint8_t>(stored);   // channel 7
+        image[118 + 27] = static_cast<std::uint8_t>(stored);  // channel 28, greyed
+        shell.load(image);
+        ParameterForm* f = shell.open("frmVtrCurrentSense");
+        if (!typed.isEmpty()) Box(f, Arr("txtFS", 6))->setText(typed);
+        QCOMPARE(f->FormDirty(), dirty);
+        if (!dirty) {
+            Button(f, QStringLiteral("cmdClose"))->click();
+            QVERIFY(shell.dialogs.messages().empty());
+            QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrCurrentSense")));
+        }
+    }
+
     // The digit filter takes digits only, two of them.
     void vtrDigitFilter() {
         ActiveShell shell(41);

@@ -27,6 +27,7 @@
 #include "app/ui/settings.h"
 #include "app/version.h"
 #include "params/channels.h"
+#include "params/ui/list_and_grid_keys.h"
 #include "params/ui/parameter_form.h"
 #include "wizard/ui/res_strings.h"
 
@@ -84,6 +85,7 @@ QString WizardWindow::CaptionFor(int step) {
 WizardWindow::WizardWindow(MainWindow& main)
     : QDialog(&main), main_(main), state_(main.state()), family_(main.state().options.family()) {
     setObjectName(QStringLiteral("frmWizard"));
+    InstallListAndGridKeys();
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
     setFixedSize(kDialogWidth, kDialogHeight);

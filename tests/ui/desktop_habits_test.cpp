@@ -1,0 +1,247 @@
+// Desktop habits of the main window: File > Recent Key Files with its settings, key files
+// dropped on the window, and the status bar's word after a form's save.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <map>
+
+#include "app/ui/desktop_habits.h"
+#include "app/ui/recent_files.h"
+#include "keyimage/defaults.h"
+#include "keyimage/ui/key_file_commands.h"
+#include "params/ui/parameter_form.h"
+#include "params/ui/parameter_forms.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+QMenu* RecentMenu(MainWindow& w) {
+    return w.findChild<QMenu*>(QStringLiteral("mnuFileRecentMenu"));
+}
+
+QStringList Entries(MainWindow& w) {
+    QStringList out;
+    for (QAction* a : RecentMenu(w)->actions()) out << a->text();
+    return out;
+}
+
+// The parameter form a control belongs to.
+QWidget* FormOfWidget(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<ParameterForm*>(p)) return p;
+    return nullptr;
+}
+
+void Drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+}  // namespace
+
+class DesktopHabitsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { settings_ = std::make_unique<IsolatedSettings>(); }
+    void cleanup() { settings_.reset(); }
+
+    // Newest first, eight at most, each once, kept as "File1".."File8" across runs.
+    void theListKeepsTheEightNewest() {
+        RecentFiles recent;
+        QSignalSpy changed(&recent, &RecentFiles::changed);
+        QStringList paths;
+        for (int i = 1; i <= 10; ++i) {
+            paths << dir_.filePath(QStringLiteral("k%1.key").arg(i));
+            recent.add(paths.last());
+        }
+        QCOMPARE(changed.size(), 10);
+        QCOMPARE(recent.files().size(), 8);
+        QCOMPARE(recent.files().first(), paths[9]);
+        QCOMPARE(recent.files().last(), paths[2]);
+        recent.add(paths[5]);
+        QCOMPARE(recent.files().first(), paths[5]);
+        QCOMPARE(recent.files().count(paths[5]), 1);
+        recent.add(paths[5]);  // already first: nothing changes
+        QCOMPARE(changed.size(), 11);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(settings_->value(QStringLiteral("RecentFiles/File%1").arg(i + 1)),
+                     recent.files()[i]);
+        recent.remove(paths[9]);
+        QCOMPARE(recent.files().size(), 7);
+        QVERIFY(!settings_->contains(QStringLiteral("RecentFiles/File8")));
+        RecentFiles again;
+        QCOMPARE(again.files(), recent.files());
+    }
+
+    // Open and Save As put the file first; the menu lists it, and choosing it opens it.
+    void openedAndSavedFilesAreListed() {
+        Shell shell(50);
+        InstallDesktopHabits(*shell.window);
+        QVERIFY(!RecentMenu(*shell.window)->menuAction()->isEnabled());
+        const QString a = WriteBytes(dirHolder_, "a.key", Bytes(MakeDefaultBuffer(50, 1)));
+        QVERIFY(OpenKeyFileAt(*shell.window, a));
+        QCOMPARE(shell.state.KeyFileName(), a);
+        const QString b = dir_.filePath(QStringLiteral("b.key"));
+        shell.dialogs.answerFile(b);
+        QVERIFY(SaveKeyFileAsCommand(*shell.window));
+        QCOMPARE(RecentFilesOf(*shell.window)->files(), (QStringList{b, a}));
+        QVERIFY(RecentMenu(*shell.window)->menuAction()->isEnabled());
+        QCOMPARE(Entries(*shell.window), (QStringList{"&1 " + b, "&2 " + a}));
+        RecentMenu(*shell.window)->actions()[1]->trigger();
+        QCOMPARE(shell.state.KeyFileName(), a);
+        QCOMPARE(RecentFilesOf(*shell.window)->files().first(), a);
+        QVERIFY(shell.dialogs.messages().empty());
+    }
+
+    // A listed file that has gone: a message, and it leaves the list; the image stays.
+    void aMissingFileLeavesTheList() {
+        Shell shell(50);
+        RecentFiles* recent = InstallDesktopHabits(*shell.window);
+        const QString gone = dir_.filePath(QStringLiteral("gone.key"));
+        recent->add(gone);
+        const KeyImage before = shell.state.KeyBuffer();
+        shell.dialogs.answer(DialogAnswer::Ok);
+        RecentMenu(*shell.window)->actions()[0]->trigger();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
+        QVERIFY(shell.dialogs.messages()[0].text.contains(gone));
+        QVERIFY(recent->files().isEmpty());
+        QVERIFY(shell.state.KeyBuffer() == before);
+        QVERIFY(!settings_->contains(QStringLiteral("RecentFiles/File1")));
+    }
+
+    // Opening from the list or by dropping asks what File > Open asks.
+    void recentAndDroppedFilesAskFirst() {
+        Shell shell(50);
+        RecentFiles* recent = InstallDesktopHabits(*shell.window);
+        const QString a = WriteBytes(dirHolder_, "a.key", Bytes(MakeDefaultBuffer(50, 1)));
+        recent->add(a);
+        shell.state.setBufferModified(true);
+        const KeyImage before = shell.state.KeyBuffer();
+        shell.dialogs.answer(DialogAnswer::No);
+        RecentMenu(*shell.window)->actions()[0]->trigger();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
+        QVERIFY(
+            shell.dialogs.messages()[0].text.endsWith(QStringLiteral("Continue opening file?")));
+        QCOMPARE(shell.state.KeyFileName(), kUnsavedFileName);
+
+        shell.dialogs.answer(DialogAnswer::Yes);
+        Drop(shell.window.get(), {QUrl::fromLocalFile(a)});
+        QTRY_COMPARE(shell.state.KeyFileName(), a);
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{2});
+        QVERIFY(!shell.state.BufferModified());
+        Q_UNUSED(before);
+    }
+
+    // Things that are not local files are not taken.
+    void onlyLocalFilesMayBeDropped() {
+        Shell shell(50);
+        InstallDesktopHabits(*shell.window);
+        QMimeData data;
+        data.setUrls({QUrl(QStringLiteral("https://example.org/a.key"))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(shell.window.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // After a form's save the status bar says what was saved, for a few seconds.
+    void aSaveIsReported() {
+        Shell shell(41);
+        InstallParameterForms(*shell.window);
+        ParameterForm* f = OpenParameterForm(*shell.window, "frmVtrClearance");
+        QVERIFY(f);
+        f->cmdSavetoBuffer_Click();
+        auto* notice = shell.window->findChild<QLabel*>(QStringLiteral("lblNotice"));
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("Clearance saved to the Data Key buffer"));
+        auto* timer = notice->findChild<QTimer*>(QStringLiteral("tmrNotice"));
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->interval() >= 2000);
+        // The panels keep their texts meanwhile.
+        QVERIFY(shell.window->statusPanel(3)->isVisible());
+        QVERIFY(shell.window->statusPanel(3)->text().startsWith(QStringLiteral("Target = ")));
+    }
+
+    // Ctrl+V, Ctrl+R, Ctrl+W and Ctrl+P reach the Datakey commands from every child window,
+    // a text box with the focus included; a child still closes by its frame's Close (Ctrl+F4).
+    void programShortcutsWinInChildWindows() {
+        Shell shell(41);
+        InstallParameterForms(*shell.window);
+        std::map<QString, int> ran;
+        for (const char* name :
+             {"mnuDatakeyVerify", "mnuDatakeyRead", "mnuDatakeyWrite", "mnuProductionMode"}) {
+            const QString n = QString::fromLatin1(name);
+            QVERIFY(shell.window->setCommand(n, [&ran, n] { ++ran[n]; }));
+        }
+        shell.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        ParameterForm* unit = OpenParameterForm(*shell.window, "frmVtrUnitData");
+        ParameterForm* grid = OpenParameterForm(*shell.window, "frmVtrClearance");
+        shell.window->mnuDatakeyBuffer_Click();
+        struct Case {
+            QWidget* focus;
+            const char* what;
+        };
+        auto* box = unit->findChild<QLineEdit*>();
+        auto* check = grid->findChild<QCheckBox*>();
+        QVERIFY(box && check);
+        const Case cases[] = {{box, "text box"}, {check, "check box"}};
+        for (const Case& c : cases) {
+            shell.window->mdiArea()->setActiveSubWindow(MainWindow::frameOf(FormOfWidget(c.focus)));
+            c.focus->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+            ran.clear();
+            for (Qt::Key k : {Qt::Key_V, Qt::Key_R, Qt::Key_W, Qt::Key_P})
+                QTest::keyClick(c.focus, k, Qt::ControlModifier);
+            QCOMPARE(ran[QStringLiteral("mnuDatakeyVerify")], 1);
+            QCOMPARE(ran[QStringLiteral("mnuDatakeyRead")], 1);
+            QCOMPARE(ran[QStringLiteral("mnuDatakeyWrite")], 1);
+            QCOMPARE(ran[QStringLiteral("mnuProductionMode")], 1);
+        }
+        for (QMdiSubWindow* sub : shell.window->mdiArea()->subWindowList()) {
+            QAction* close = nullptr;
+            for (QAction* a : sub->systemMenu()->actions())
+                if (a->text().remove(QLatin1Char('&')) == QLatin1String("Close")) close = a;
+            QVERIFY(close);
+            QVERIFY(!close->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+            QVERIFY(close->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)));
+        }
+        // With its command disabled, Ctrl+V is the text box's paste again.
+        shell.window->action(QStringLiteral("mnuDatakeyVerify"))->setEnabled(false);
+        shell.window->mdiArea()->setActiveSubWindow(MainWindow::frameOf(unit));
+        box->setFocus();
+        ran.clear();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ran[QStringLiteral("mnuDatakeyVerify")], 0);
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+    QTemporaryDir dirHolder_;
+    QDir dir_{dirHolder_.path()};
+};
+
+QTEST_MAIN(DesktopHabitsTest)
+#include "desktop_habits_test.moc"
