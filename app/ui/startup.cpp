@@ -12,6 +12,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/program_start.h"
 #include "app/ui/settings.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/target_dialog.h"
@@ -151,13 +152,17 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
 }
 
 int RunProgram(int argc, char** argv) {
+    if (const std::optional<int> status = AnswerBeforeWindow(argc, argv)) return *status;
+    CatchPlatformFailure(true);
     QApplication app(argc, argv);
+    CatchPlatformFailure(false);
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationName(QString::fromUtf8(kProductName));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    if (const std::optional<int> status = RefuseUnknownOptions(args)) return *status;
     AppState state;
     DesktopDialogs dialogs;
     std::unique_ptr<MainWindow> window = RunStartup(CommandLineText(args), state, dialogs);
