@@ -15,6 +15,7 @@
 #include "app/ui/program_start.h"
 #include "app/ui/settings.h"
 #include "app/ui/splash_window.h"
+#include "app/ui/start_panel.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
 #include "link/install_paths.h"
@@ -112,6 +113,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallReportCommands(*window);
     InstallParameterForms(*window);
     InstallWizard(*window);
+    InstallStartPanel(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 
