@@ -39,7 +39,8 @@ show_percent() {
       print >> logfile; fflush(logfile)
       pct = -1
       '"$3"'
-      if (pct < 0 || pct == last) next
+      # Several targets each count from their own start: only a new highest value is shown.
+      if (pct <= last) next
       if (tty) { printf "\r   %s %3d%%", label, pct; fflush() }
       else if (int(pct / 10) > (last < 0 ? -1 : int(last / 10))) {
         printf "   %s %3d%%\n", label, pct; fflush()
