@@ -86,6 +86,13 @@ grep -q "^corvane-cli (.*) [0-9]*\.[0-9]*\.[0-9]*$" <<<"$version" || fail "versi
 if [ -e "$root/usr/bin/corvane" ]; then
   (cd / && env -i PATH=/usr/bin:/bin "$root/usr/bin/corvane" --version >/dev/null) ||
     fail "corvane --version did not run"
+  # Without a display: one line and exit 1, not Qt's abort.
+  set +e
+  err="$(cd / && env -i PATH=/usr/bin:/bin HOME="$scratch" "$root/usr/bin/corvane" 2>&1)"
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] && [ "$(wc -l <<<"$err")" -eq 1 ] ||
+    fail "installed corvane without a display: exit $status: $err"
 fi
 
 # The installed command line finds the reader library in lib/corvane/: asking the reader on a
