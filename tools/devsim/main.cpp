@@ -404,7 +404,8 @@ class Simulator {
         }
         in.pending.append(buffer, static_cast<std::size_t>(n));
         std::size_t newline;
-        while ((newline = in.pending.find('\n')) != std::string::npos) {
+        // Lines after quit are left alone: on a shared terminal they are typed for the shell.
+        while (!quit_ && (newline = in.pending.find('\n')) != std::string::npos) {
             command(in.pending.substr(0, newline));
             in.pending.erase(0, newline + 1);
         }
