@@ -7,13 +7,13 @@ namespace corvane {
 // What kind of file the program looks for at run time.
 enum class RuntimeFileKind {
     Data,     // help pages, sounds, maker details: share/corvane when installed
-    Library,  // the serial key reader library: lib when installed
+    Library,  // the serial key reader library: lib/corvane when installed
     Program,  // a program of the project run by this one (the simulator): bin when installed
 };
 
 // The folder that holds a file the program reads at run time. A build keeps everything
 // beside the program (build/bin); an installed program finds its files under the install
-// prefix (bin/../share/corvane, bin/../lib). The program's own folder wins; when neither
+// prefix (bin/../share/corvane, bin/../lib/corvane). The program's own folder wins; when neither
 // place has the file, the program's folder is given, so messages name the usual place.
 // `fileName` is the file's name on disk ("vtrhelp.hlp", "libdksrtkn.so").
 QString RuntimeFolder(const QString& fileName, RuntimeFileKind kind);

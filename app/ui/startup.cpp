@@ -14,8 +14,10 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_window.h"
+#include "app/ui/program_start.h"
 #include "app/ui/settings.h"
 #include "app/ui/splash_window.h"
+#include "app/ui/start_panel.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
 #include "link/install_paths.h"
@@ -121,6 +123,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallWizard(*window);
     InstallHelpKeys(*window);
     InstallDesktopHabits(*window);
+    InstallStartPanel(*window);
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 
@@ -166,7 +169,10 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
 }
 
 int RunProgram(int argc, char** argv) {
+    if (const std::optional<int> status = AnswerBeforeWindow(argc, argv)) return *status;
+    CatchPlatformFailure(true);
     QApplication app(argc, argv);
+    CatchPlatformFailure(false);
     QApplication::setApplicationName(QString::fromUtf8(kProductName));
     QApplication::setOrganizationName(QString::fromUtf8(kProductName));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -174,6 +180,7 @@ int RunProgram(int argc, char** argv) {
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
+    if (const std::optional<int> status = RefuseUnknownOptions(args)) return *status;
     AppState state;
     DesktopDialogs dialogs;
     std::unique_ptr<MainWindow> window = RunStartup(CommandLineText(args), state, dialogs);

@@ -58,22 +58,23 @@ namespace corvane {
 namespace {
 
 // A file the program reads at run time is found beside it (a build) or under the install
-// prefix (bin/../share/corvane, bin/../lib); beside it wins; when neither has it the
+// prefix (bin/../share/corvane, bin/../lib/corvane); beside it wins; when neither has it the
 // program's folder is named.
 TEST(InstallPaths, BesideTheProgramThenUnderThePrefix) {
     QTemporaryDir dir;
     const QDir root(dir.path());
-    ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/corvane") && root.mkpath("lib"));
+    ASSERT_TRUE(root.mkpath("bin") && root.mkpath("share/corvane") && root.mkpath("lib/corvane"));
     const auto touch = [&](const QString& path) {
         QFile file(root.filePath(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
     touch("share/corvane/vtrhelp.hlp");
-    touch("lib/libdksrtkn.so");
+    touch("lib/corvane/libdksrtkn.so");
     const QString bin = root.filePath("bin");
     EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Data),
               root.filePath("share/corvane"));
-    EXPECT_EQ(RuntimeFolder(bin, "libdksrtkn.so", RuntimeFileKind::Library), root.filePath("lib"));
+    EXPECT_EQ(RuntimeFolder(bin, "libdksrtkn.so", RuntimeFileKind::Library),
+              root.filePath("lib/corvane"));
     // A data file is not looked for among the libraries, nor the other way round.
     EXPECT_EQ(RuntimeFolder(bin, "vtrhelp.hlp", RuntimeFileKind::Library), bin);
     EXPECT_EQ(RuntimeFolder(bin, "libdksrtkn.so", RuntimeFileKind::Data), bin);

@@ -2,9 +2,9 @@
 // --reader, like the serial key reader. For tests, demonstrations and training without a tool.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
 #include "link/packets.h"
@@ -58,9 +59,17 @@ const char* kUsage =
     "  --unplug-at KIND:N       vanish like an unplugged USB device at that request\n"
     "  --code KIND:BLOCK:CODE   answer every request of KIND (read or write) for BLOCK with\n"
     "                           response CODE; the reader's whole-key result with BLOCK 0\n"
+    "  --control FIFO           also take commands from the named pipe FIFO (made when\n"
+    "                           missing, removed at exit if made here)\n"
     "  --verbose                log requests on standard error\n"
+    "  --help                   show this help and exit\n"
+    "  --version                show the version and exit\n"
     "KIND is status, read or write (and hello on the reader). Requests are counted from 1,\n"
-    "resends included. Standard input takes: insert, remove, unplug, quit.\n\n"
+    "resends included.\n\n"
+    "Commands, one a line: insert, remove, unplug, quit. They are read from the --control pipe\n"
+    "(echo remove > FIFO) and from standard input when that is a pipe or a file, or a terminal\n"
+    "while the simulator runs in the foreground; in the background (corvane-devsim ... &) it\n"
+    "leaves the terminal to the shell.\n\n"
     "Programs reach the terminal by its path: corvane-cli --device PATH, or a port number whose\n"
     "settings value port/pathN names PATH (use --link for a path that stays the same).\n"
     "\"fail silent\", \"fail crc\" or \"fail keyerror\" on standard input spoils the next read or\n"
@@ -86,6 +95,7 @@ struct Options {
     bool reader = false;
     std::string link;
     std::string keyFile;
+    std::string controlPipe;
     bool keyInserted = true;
     std::uint8_t version = 0x12;
     std::uint8_t revision = 0x34;
@@ -160,7 +170,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         };
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
-            std::exit(0);
+            std::exit(std::cout.flush() ? 0 : 1);
+        } else if (a == "--version") {
+            std::cout << "corvane-devsim (" << corvane::kProductName << ") "
+                      << corvane::kVersionMajor << '.' << corvane::kVersionMinor << '.'
+                      << corvane::kVersionRevision << '\n';
+            std::exit(std::cout.flush() ? 0 : 1);
+        } else if (a == "--control") {
+            if (!next(options.controlPipe)) return false;
         } else if (a == "--reader") {
             options.reader = true;
         } else if (a == "--link") {
@@ -269,6 +286,8 @@ class Simulator {
     }
 
     const std::string& path() const { return slavePath_; }
+    // Leaves nothing behind (link, pipe) when the start failed half-way.
+    void cleanupAfterFailedStart() { cleanup(); }
 
     int run() {
         try {
@@ -281,44 +300,77 @@ class Simulator {
         }
     }
 
+    // The --control pipe: made when missing (and then removed at exit); anything else at
+    // that path is refused rather than read from or replaced.
+    bool openControlPipe() {
+        const std::string& path = options_.controlPipe;
+        if (path.empty()) return true;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT || mkfifo(path.c_str(), 0600) != 0) {
+                std::perror(("corvane-devsim: " + path).c_str());
+                return false;
+            }
+            madePipe_ = true;
+        } else if (!S_ISFIFO(st.st_mode)) {
+            std::cerr << "corvane-devsim: " << path << " exists and is not a named pipe\n";
+            return false;
+        }
+        // Open for reading and writing: the pipe then never reports end-of-file when a writer
+        // (echo insert > FIFO) closes, and opening does not wait for a first writer.
+        control_.fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (control_.fd < 0) {
+            std::perror(("corvane-devsim: " + path).c_str());
+            if (madePipe_) unlink(path.c_str());
+            madePipe_ = false;
+            return false;
+        }
+        return true;
+    }
+
     int serve() {
-        bool stdinOpen = true;
-        std::string control;
+        stdin_.fd = 0;
+        const bool stdinTerminal = isatty(0) == 1;
         while (!gStop && !quit_) {
-            pollfd fds[2] = {{stdinOpen ? 0 : -1, POLLIN, 0}, {master_, POLLIN, 0}};
+            // A terminal is read only while the simulator is in its foreground: a background
+            // job that reads it is stopped by the shell (SIGTTIN), and the typed lines are the
+            // shell's. Whether we are in the foreground can change at any time (fg, bg), so a
+            // terminal we may not read is looked at again a few times a second.
+            bool readStdin = stdin_.fd >= 0;
+            if (readStdin && stdinTerminal) {
+                const pid_t foreground = tcgetpgrp(0);
+                if (foreground < 0) {
+                    stdin_.fd = -1;  // the terminal is gone
+                    readStdin = false;
+                } else {
+                    readStdin = foreground == getpgrp();
+                }
+            }
+            pollfd fds[3] = {
+                {readStdin ? 0 : -1, POLLIN, 0}, {master_, POLLIN, 0}, {control_.fd, POLLIN, 0}};
+            auto wait = std::chrono::nanoseconds::max();
+            if (!outgoing_.empty()) {
+                wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::max(Clock::duration::zero(), outgoing_.front().due - Clock::now()));
+            }
+            if (stdin_.fd >= 0 && stdinTerminal && !readStdin) {
+                wait = std::min<std::chrono::nanoseconds>(wait, std::chrono::milliseconds(200));
+            }
             timespec timeout{};
             timespec* timeoutPtr = nullptr;
-            if (!outgoing_.empty()) {
-                const auto wait =
-                    std::max(Clock::duration::zero(), outgoing_.front().due - Clock::now());
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-                timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-                timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            if (wait != std::chrono::nanoseconds::max()) {
+                timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+                timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
                 timeoutPtr = &timeout;
             }
-            const int ready = ppoll(fds, 2, timeoutPtr, nullptr);
+            const int ready = ppoll(fds, 3, timeoutPtr, nullptr);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 std::perror("corvane-devsim: poll");
                 return 1;
             }
-            if (fds[0].revents & (POLLIN | POLLHUP)) {
-                char buffer[256];
-                const ssize_t n = read(0, buffer, sizeof buffer);
-                if (n <= 0) {
-                    // Without a controlling input the simulator runs until it is signalled.
-                    stdinOpen = false;
-                } else {
-                    control.append(buffer, static_cast<std::size_t>(n));
-                    std::size_t newline;
-                    while ((newline = control.find('\n')) != std::string::npos) {
-                        command(control.substr(0, newline));
-                        control.erase(0, newline + 1);
-                    }
-                    // A line longer than any command is no command.
-                    if (control.size() > 256) control.clear();
-                }
-            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readCommands(stdin_);
+            if (fds[2].revents & POLLIN) readCommands(control_);
             if (master_ >= 0 && (fds[1].revents & POLLIN)) receive();
             flushDue();
         }
@@ -332,19 +384,60 @@ class Simulator {
         Bytes bytes;
     };
 
+    // A source of command lines: standard input or the --control pipe.
+    struct CommandInput {
+        int fd = -1;
+        std::string pending;  // a line not yet ended
+    };
+
+    // Reads what is there and runs every whole line. End of input closes the source: without
+    // it the simulator runs until it is told to quit or is signalled.
+    void readCommands(CommandInput& in) {
+        char buffer[256];
+        const ssize_t n = read(in.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            // EIO: a terminal read from the background; EAGAIN: the pipe had nothing after all.
+            if (errno != EINTR && errno != EAGAIN && errno != EIO) in.fd = -1;
+            return;
+        }
+        if (n == 0) {
+            in.fd = -1;
+            return;
+        }
+        in.pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t newline;
+        // Lines after quit are left alone: on a shared terminal they are typed for the shell.
+        while (!quit_ && (newline = in.pending.find('\n')) != std::string::npos) {
+            command(in.pending.substr(0, newline));
+            in.pending.erase(0, newline + 1);
+        }
+        // A line longer than any command is no command.
+        if (in.pending.size() > 256) in.pending.clear();
+    }
+
     void say(const std::string& line) { std::cout << line << std::endl; }
 
+    // Runs one command line, from whichever source. A new command is one more branch here;
+    // `verb` is the first word, `argument` the rest of the line.
     void command(std::string line) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (line == "insert") {
+        const std::size_t blank = line.find(' ');
+        const std::string verb = line.substr(0, blank);
+        const std::string argument = blank == std::string::npos
+                                         ? std::string()
+                                         : line.substr(line.find_first_not_of(' ', blank));
+        if (!argument.empty() &&
+            (verb == "insert" || verb == "remove" || verb == "unplug" || verb == "quit")) {
+            say("command " + verb + " takes no argument");
+        } else if (verb == "insert") {
             keyInserted_ = true;
             say("inserted");
-        } else if (line == "remove") {
+        } else if (verb == "remove") {
             keyInserted_ = false;
             say("removed");
-        } else if (line == "unplug") {
+        } else if (verb == "unplug") {
             unplug();
-        } else if (line == "quit") {
+        } else if (verb == "quit") {
             quit_ = true;
         } else if (line == "fail silent" || line == "fail crc" || line == "fail keyerror") {
             // The fault spoils the next read or write answer. A lost or garbled answer is
@@ -377,13 +470,18 @@ class Simulator {
         if (slave_ >= 0) close(slave_);
         master_ = slave_ = -1;
         if (!options_.link.empty()) unlink(options_.link.c_str());
+        if (control_.fd >= 0) close(control_.fd);
+        control_.fd = -1;
+        if (madePipe_) unlink(options_.controlPipe.c_str());
+        madePipe_ = false;
     }
 
     // Replaces the key file as a whole, so a simulator stopped at any moment leaves either the
     // old key or the new one, never a short file.
     bool saveKey() {
         if (options_.keyFile.empty()) return true;
-        const std::string error = corvane::WriteOutputFile(options_.keyFile, key_.data(), key_.size());
+        const std::string error =
+            corvane::WriteOutputFile(options_.keyFile, key_.data(), key_.size());
         if (!error.empty()) std::cerr << "corvane-devsim: " << error << '\n';
         return error.empty();
     }
@@ -581,6 +679,9 @@ class Simulator {
     corvane::KeyImage key_{};
     bool keyInserted_ = true;
     bool quit_ = false;
+    CommandInput stdin_;
+    CommandInput control_;
+    bool madePipe_ = false;
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
@@ -602,9 +703,16 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Never stopped for touching the terminal from the background: a read there fails (and is
+    // not made), output goes through.
+    signal(SIGTTIN, SIG_IGN);
+    signal(SIGTTOU, SIG_IGN);
 
     Simulator simulator(options);
-    if (!simulator.loadKey() || !simulator.openTerminal()) return 1;
+    if (!simulator.loadKey() || !simulator.openTerminal() || !simulator.openControlPipe()) {
+        simulator.cleanupAfterFailedStart();
+        return 1;
+    }
     std::cout << simulator.path() << std::endl;
     return simulator.run();
 }
