@@ -9,7 +9,7 @@ CORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
   clang libclang-rt-14-dev
 )
 

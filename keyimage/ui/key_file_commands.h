@@ -17,6 +17,10 @@ void NewCommand(MainWindow& window);
 bool NewBuffer(MainWindow& window, bool wizard);
 // File > Open: reads a key file into the image after its check value was verified.
 void OpenKeyFileCommand(MainWindow& window);
+// Makes an image from elsewhere (a row of the key history) the image under edit as a new,
+// unsaved image, after the questions Open asks about unsaved changes, with the identification
+// warnings Open shows. False when the user kept what there was.
+bool OpenImageAsNew(MainWindow& window, const KeyImage& image);
 // File > Save Key File: writes to the image's file, or asks for one when it has none.
 void SaveKeyFileCommand(MainWindow& window);
 // File > Save Key File As...; true when the image was written.

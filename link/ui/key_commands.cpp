@@ -10,6 +10,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
+#include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
 #include "link/result_codes.h"
@@ -152,6 +153,8 @@ void KeyLink::DatakeyRead() {
     KeyImage scratch = s.KeyBuffer();
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
+    RecordKeyOperation(*this, {HistoryOperation::Read, outcome.result, outcome.message(),
+                               outcome.ok(), HistoryReadImage(outcome.result, scratch)});
     if (outcome.result != kResultOk) {
         window_.setStatusPanelText(2, QString());
         dialogs().inform(kProduct, Text(outcome.message()));
@@ -212,8 +215,13 @@ void KeyLink::DatakeyWrite() {
     s.setAppBufferValid(appBufferValid);
 
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
-    const std::int32_t result = device().writeKey(s.KeyBuffer());
+    // The stamped copy is what the key gets, even if the image changes during the write.
+    const std::int32_t result = device().writeKey(image);
     endTransfer();
+    RecordKeyOperation(*this, {HistoryOperation::Write, result,
+                               result == kResultOk ? "Data Key Write Completed"
+                                                   : WriteErrorText(result),
+                               result == kResultOk, image});
     if (result != kResultOk) {
         window_.setStatusPanelText(2, QString());
         dialogs().inform(kProduct, Text(WriteErrorText(result)));
@@ -228,6 +236,8 @@ void KeyLink::DataKeyVerify() {
     beginTransfer(QStringLiteral("Status = Verifying Data Key"));
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), state().KeyBuffer());
     endTransfer();
+    RecordKeyOperation(*this, {HistoryOperation::Verify, outcome.result, outcome.message(),
+                               outcome.ok(), HistoryReadImage(outcome.result, outcome.keyImage)});
     const bool compared =
         outcome.verdict == VerifyVerdict::Same || outcome.verdict == VerifyVerdict::Different;
     window_.setStatusPanelText(
@@ -240,6 +250,9 @@ void KeyLink::DataKeyCompare() {
     KeyImage scratch{};
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
+    RecordKeyOperation(*this, {HistoryOperation::Compare, outcome.result, outcome.message(),
+                               outcome.result == kResultOk,
+                               HistoryReadImage(outcome.result, scratch)});
     if (outcome.result != kResultOk) {
         window_.setStatusPanelText(2, QString());
         dialogs().inform(kProduct, Text(outcome.message()));
