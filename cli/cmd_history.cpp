@@ -173,7 +173,7 @@ int RunHistory(CliContext& context) {
 const bool kRegistered = RegisterCliCommand(
     {"history",
      "[--since DATE] [--until DATE] [--op OP] [--result ok|failed] [--run N] [--text TEXT] "
-     "[--csv | --json] [--history FILE]  |  history show ID [-o FILE]",
+     "[--csv | --json] [--history FILE] | show ID [-o FILE]",
      "Lists the key operations recorded by the window program and corvane-cli (oldest first), "
      "or writes the key image of row ID. Exit 0 done, 1 history or output unreadable or not "
      "written, 2 no such row or the row holds no image.",
