@@ -40,19 +40,27 @@ constexpr const char* kMigrations[] = {
     " key_file TEXT NOT NULL,"
     " monitor_id TEXT NOT NULL,"
     " monitor_name TEXT NOT NULL,"
-    " image BLOB,"  // 512 bytes, or NULL when no whole image was moved
+    // The three searched texts in lower case, so that a search is one instr() a row.
+    " search TEXT NOT NULL,"
     " check_value INTEGER,"
     " check_value_valid INTEGER,"
     " run_number INTEGER NOT NULL DEFAULT 0,"
     " run_place INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX operations_time ON operations(time_utc, id);"
-    "CREATE INDEX operations_run ON operations(run_number) WHERE run_number > 0;",
+    "CREATE INDEX operations_run ON operations(run_number) WHERE run_number > 0;"
+    // Counting the rows a search finds reads this narrow index rather than the table.
+    "CREATE INDEX operations_search ON operations(search);"
+    // The images apart: a search through the operations reads narrow rows, not 512 bytes each.
+    "CREATE TABLE images(id INTEGER PRIMARY KEY, image BLOB NOT NULL);"
+    "CREATE TRIGGER operations_deleted AFTER DELETE ON operations"
+    " BEGIN DELETE FROM images WHERE id = old.id; END;",
 };
 static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
 
 constexpr const char* kColumns =
     "id, time_utc, operation, target_model, target_type, port, firmware, result_code, "
     "result_text, ok, key_file, monitor_id, monitor_name, run_number, run_place";
+constexpr const char* kImageColumn = ", (SELECT image FROM images WHERE images.id = operations.id)";
 
 // Key texts are one byte per character, codes 0 to 255: as UTF-8 for the database.
 std::string Latin1ToUtf8(std::string_view text) {
@@ -70,11 +78,11 @@ std::string Latin1ToUtf8(std::string_view text) {
     return out;
 }
 
-std::string EscapeLike(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
+// What a search compares: ASCII letters in lower case, as a technician types any case.
+std::string SearchText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
@@ -89,7 +97,7 @@ struct Where {
     }
 };
 
-Where BuildWhere(const HistoryFilter& f) {
+Where BuildWhere(const HistoryFilter& f, bool forList) {
     Where w;
     if (f.sinceUtcMs) {
         w.add("time_utc >= ?");
@@ -116,22 +124,14 @@ Where BuildWhere(const HistoryFilter& f) {
         w.values.emplace_back(*f.runNumber);
     }
     if (!f.text.empty()) {
-        w.add(
-            "(key_file LIKE ?1x ESCAPE '\\' OR monitor_id LIKE ?1x ESCAPE '\\' OR monitor_name "
-            "LIKE ?1x ESCAPE '\\')");
-        // The three placeholders share one value: numbered after the others below.
-        w.values.emplace_back("%" + EscapeLike(f.text) + "%");
+        // A text found in few rows: those rows come from the narrow search index in one pass,
+        // where walking the time index would read the whole table for them.
+        w.add(forList && f.fewMatches
+                  ? "id IN (SELECT id FROM operations WHERE instr(search, ?) > 0)"
+                  : "instr(search, ?) > 0");
+        w.values.emplace_back(SearchText(f.text));
     }
     return w;
-}
-
-// Binds the values; the text filter's "?1x" placeholders become one numbered parameter.
-std::string Finish(std::string sql, const Where& w) {
-    const std::string marker = "?1x";
-    const std::string numbered = "?" + std::to_string(w.values.size());
-    for (std::size_t at = sql.find(marker); at != std::string::npos; at = sql.find(marker, at))
-        sql.replace(at, marker.size(), numbered);
-    return sql;
 }
 
 void Bind(SQLite::Statement& s, const Where& w, int& index) {
@@ -286,6 +286,7 @@ struct HistoryStore::Db {
         : db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs) {}
     SQLite::Database db;
     std::unique_ptr<SQLite::Statement> insert;
+    std::unique_ptr<SQLite::Statement> insertImage;
 };
 
 HistoryStore::HistoryStore() = default;
@@ -339,9 +340,11 @@ bool HistoryStore::open(const std::string& path) {
         db->insert = std::make_unique<SQLite::Statement>(
             db->db,
             "INSERT INTO operations(time_utc, operation, target_model, target_type, port, "
-            "firmware, result_code, result_text, ok, key_file, monitor_id, monitor_name, image, "
-            "check_value, check_value_valid, run_number, run_place) "
+            "firmware, result_code, result_text, ok, key_file, monitor_id, monitor_name, "
+            "search, check_value, check_value_valid, run_number, run_place) "
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        db->insertImage = std::make_unique<SQLite::Statement>(
+            db->db, "INSERT INTO images(id, image) VALUES(?,?)");
         db_ = std::move(db);
     } catch (const std::exception& e) {
         return fail("cannot open " + path, e);
@@ -365,8 +368,8 @@ bool HistoryStore::insert(HistoryEntry& e) {
     s.bind(10, e.keyFile);
     s.bind(11, e.monitorId);
     s.bind(12, e.monitorName);
+    s.bind(13, SearchText(e.keyFile + '\n' + e.monitorId + '\n' + e.monitorName));
     if (e.image) {
-        s.bind(13, e.image->data(), static_cast<int>(kKeySize));
         s.bind(14, static_cast<int>(e.checkValue()));
         s.bind(15, e.checkValueValid() ? 1 : 0);
     }
@@ -374,6 +377,13 @@ bool HistoryStore::insert(HistoryEntry& e) {
     s.bind(17, e.runPlace);
     s.exec();
     e.id = db_->db.getLastInsertRowid();
+    if (e.image) {
+        SQLite::Statement& image = *db_->insertImage;
+        image.reset();
+        image.bind(1, static_cast<std::int64_t>(e.id));
+        image.bind(2, e.image->data(), static_cast<int>(kKeySize));
+        image.exec();
+    }
     return true;
 }
 
@@ -449,7 +459,7 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
     std::vector<HistoryEntry> rows;
     if (!db_) return rows;
     try {
-        Where w = BuildWhere(filter);
+        Where w = BuildWhere(filter, true);
         // Keyset paging: each page starts below the last row of the previous one, so a page
         // deep in a long history costs what the first does.
         if (after) {
@@ -458,9 +468,8 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
                     std::string("(time_utc < ? OR (time_utc = ? AND id < ?))") +
                     (w.sql.empty() ? "" : ") AND (" + w.sql.substr(7) + ")");
         }
-        std::string sql = std::string("SELECT ") + kColumns + (withImages ? ", image" : "") +
+        std::string sql = std::string("SELECT ") + kColumns + (withImages ? kImageColumn : "") +
                           " FROM operations" + w.sql + " ORDER BY time_utc DESC, id DESC LIMIT ?";
-        sql = Finish(sql, w);
         SQLite::Statement s(db_->db, sql);
         int index = 0;
         Bind(s, w, index);
@@ -476,8 +485,8 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
 std::optional<std::int64_t> HistoryStore::count(const HistoryFilter& filter) {
     if (!db_) return std::nullopt;
     try {
-        const Where w = BuildWhere(filter);
-        SQLite::Statement s(db_->db, Finish("SELECT COUNT(*) FROM operations" + w.sql, w));
+        const Where w = BuildWhere(filter, false);
+        SQLite::Statement s(db_->db, "SELECT COUNT(*) FROM operations" + w.sql);
         int index = 0;
         Bind(s, w, index);
         if (s.executeStep()) return s.getColumn(0).getInt64();
@@ -490,8 +499,8 @@ std::optional<std::int64_t> HistoryStore::count(const HistoryFilter& filter) {
 std::optional<HistoryEntry> HistoryStore::find(std::int64_t id) {
     if (!db_) return std::nullopt;
     try {
-        SQLite::Statement s(
-            db_->db, std::string("SELECT ") + kColumns + ", image FROM operations WHERE id = ?");
+        SQLite::Statement s(db_->db, std::string("SELECT ") + kColumns + kImageColumn +
+                                         " FROM operations WHERE id = ?");
         s.bind(1, static_cast<std::int64_t>(id));
         if (s.executeStep()) return ReadRow(s, true);
         error_ = "no history entry " + std::to_string(id);

@@ -75,6 +75,9 @@ struct HistoryFilter {
     std::optional<int> targetModel;
     std::string text;  // in the key file name, monitor ID or monitor name, any case
     std::optional<std::int64_t> runNumber;
+    // A hint for list(): the text is in few rows (a count said so), so they are looked up
+    // through the search index rather than by walking the rows newest first.
+    bool fewMatches = false;
 };
 
 // Where a listing goes on from: the last row shown (rows come newest first).

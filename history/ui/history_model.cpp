@@ -20,6 +20,14 @@ void HistoryModel::reset(HistoryStore* store, const HistoryFilter& filter) {
     filter_ = filter;
     rows_.clear();
     atEnd_ = store_ == nullptr;
+    total_.reset();
+    if (store_ != nullptr) {
+        // Counted first: the count reads a narrow index, and tells how to fetch the rows.
+        total_ = store_->count(filter_);
+        constexpr std::int64_t kFew = 1000;
+        filter_.fewMatches = !filter_.text.empty() && total_ && *total_ < kFew;
+        if (total_ == 0) atEnd_ = true;
+    }
     endResetModel();
     // The first page at once: a view that is not shown yet asks for nothing.
     if (canFetchMore()) fetchMore();

@@ -36,6 +36,8 @@ class HistoryModel : public QAbstractTableModel {
     void refresh() { reset(store_, filter_); }
     const HistoryFilter& filter() const { return filter_; }
     const HistoryEntry* entry(int row) const;
+    // How many rows the filter finds (not only those fetched); nullopt when it cannot be read.
+    std::optional<std::int64_t> total() const { return total_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,6 +52,7 @@ class HistoryModel : public QAbstractTableModel {
     HistoryFilter filter_;
     std::vector<HistoryEntry> rows_;
     bool atEnd_ = true;
+    std::optional<std::int64_t> total_;
 };
 
 }  // namespace corvane

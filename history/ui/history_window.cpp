@@ -252,8 +252,8 @@ void HistoryWindow::applyFilter() {
     filterTimer_->stop();
     HistoryStore* store = history_.recorder().store();
     model_->reset(store, currentFilter());
-    updateCount();
     updateButtons();
+    updateCount();
 }
 
 void HistoryWindow::updateCount() {
@@ -263,7 +263,7 @@ void HistoryWindow::updateCount() {
                            Utf8(history_.recorder().lastError()));
         return;
     }
-    const std::optional<std::int64_t> n = store->count(model_->filter());
+    const std::optional<std::int64_t> n = model_->total();
     lblCount_->setText(n ? QStringLiteral("%1 operations").arg(*n) : QString());
 }
 

@@ -185,7 +185,7 @@ TEST(HistoryStore, FiltersAndPaging) {
     EXPECT_EQ(nextFailed.size(), 12u);
 
     EXPECT_EQ(store.nextRunNumber().value_or(0), 5);
-    EXPECT_TRUE(store.find(rows[3].id).has_value());
+    EXPECT_TRUE(store.find(rows[3].id).has_value()) << store.lastError();
     EXPECT_FALSE(store.find(9999).has_value());
 }
 
