@@ -32,12 +32,11 @@ void KeyHistory::record(HistoryEntry& entry) {
     if (!recorder_.takeFirstFailure()) return;
     const QString reason = QString::fromStdString(recorder_.lastError());
     QTimer::singleShot(0, this, [this, reason] {
-        window_.dialogs().inform(
-            QString::fromUtf8(kProductName),
-            QStringLiteral("The key history could not be written:\r\n") + reason +
-                QStringLiteral("\r\n\r\nKey operations go on; they are not recorded in the "
-                               "history until the program is started again."),
-            MessageIcon::Exclamation);
+        window_.dialogs().inform(QString::fromUtf8(kProductName),
+                                 QStringLiteral("The key history could not be written:\r\n") +
+                                     reason +
+                                     QStringLiteral("\r\n\r\nKey operations go on without it."),
+                                 MessageIcon::Exclamation);
     });
 }
 
