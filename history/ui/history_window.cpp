@@ -5,18 +5,21 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/targets.h"
 #include "app/ui/app_state.h"
@@ -109,22 +112,27 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     txtRun_->setValidator(new QIntValidator(1, 999999999, txtRun_));
     txtRun_->setMaximumWidth(90);
 
-    auto* filters = new QGridLayout;
-    filters->addWidget(chkSince_, 0, 0);
-    filters->addWidget(dtpSince_, 0, 1);
-    filters->addWidget(chkUntil_, 0, 2);
-    filters->addWidget(dtpUntil_, 0, 3);
-    filters->addWidget(Caption(QStringLiteral("&Operation"), cmbOperation_, this), 0, 4);
-    filters->addWidget(cmbOperation_, 0, 5);
-    filters->addWidget(Caption(QStringLiteral("&Result"), cmbResult_, this), 0, 6);
-    filters->addWidget(cmbResult_, 0, 7);
-    filters->addWidget(Caption(QStringLiteral("T&arget"), cmbTarget_, this), 1, 0);
-    filters->addWidget(cmbTarget_, 1, 1);
-    filters->addWidget(Caption(QStringLiteral("&Search"), txtSearch_, this), 1, 2);
-    filters->addWidget(txtSearch_, 1, 3, 1, 3);
-    filters->addWidget(Caption(QStringLiteral("R&un"), txtRun_, this), 1, 6);
-    filters->addWidget(txtRun_, 1, 7);
-    filters->setColumnStretch(3, 1);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(chkSince_);
+    dates->addWidget(dtpSince_);
+    dates->addWidget(chkUntil_);
+    dates->addWidget(dtpUntil_);
+    dates->addSpacing(12);
+    dates->addWidget(Caption(QStringLiteral("&Operation"), cmbOperation_, this));
+    dates->addWidget(cmbOperation_);
+    dates->addWidget(Caption(QStringLiteral("&Result"), cmbResult_, this));
+    dates->addWidget(cmbResult_);
+    dates->addWidget(Caption(QStringLiteral("T&arget"), cmbTarget_, this));
+    dates->addWidget(cmbTarget_);
+    dates->addStretch();
+    auto* texts = new QHBoxLayout;
+    texts->addWidget(Caption(QStringLiteral("&Search"), txtSearch_, this));
+    texts->addWidget(txtSearch_, 1);
+    texts->addWidget(Caption(QStringLiteral("R&un"), txtRun_, this));
+    texts->addWidget(txtRun_);
+    auto* filters = new QVBoxLayout;
+    filters->addLayout(dates);
+    filters->addLayout(texts);
 
     model_ = new HistoryModel(this);
     view_ = new QTableView(this);
@@ -230,7 +238,6 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     connect(&history_, &KeyHistory::recorded, this, &HistoryWindow::applyFilter);
 
     applyFilter();
-    resize(1000, 480);
 }
 
 HistoryFilter HistoryWindow::currentFilter() const {
@@ -402,8 +409,14 @@ void HistoryWindow::keepChanged() {
 
 HistoryWindow* ShowHistoryWindow(KeyHistory& history) {
     MainWindow& main = history.window();
+    const bool opening = main.findChildWindow(QStringLiteral("frmHistory")) == nullptr;
     QWidget* w = main.showChildWindow(QStringLiteral("frmHistory"),
                                       [&history] { return new HistoryWindow(history); });
+    // Wide enough for every column's start, within a maximised window on a 1366 x 768 screen.
+    if (QWidget* frame = MainWindow::frameOf(w); frame != nullptr && opening) {
+        const QSize area = main.mdiArea()->viewport()->size();
+        frame->resize(std::min(1100, area.width()), std::min(520, area.height()));
+    }
     return qobject_cast<HistoryWindow*>(w);
 }
 
