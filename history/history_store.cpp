@@ -521,6 +521,18 @@ std::optional<std::int64_t> HistoryStore::nextRunNumber() {
     return std::nullopt;
 }
 
+std::string HistoryKeyFileText(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return path;
+    std::string prefix(home);
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    if (prefix.size() > 1 && path.size() > prefix.size() &&
+        path.compare(0, prefix.size(), prefix) == 0 && path[prefix.size()] == '/') {
+        return "~" + path.substr(prefix.size());
+    }
+    return path;
+}
+
 std::string DefaultHistoryPath() {
     std::filesystem::path base;
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -678,6 +690,7 @@ HistoryStore* HistoryRecorder::store() {
 
 bool HistoryRecorder::record(HistoryEntry& entry) {
     if (!enabled_) return true;
+    entry.keyFile = HistoryKeyFileText(entry.keyFile);
     if (entry.timeUtcMs == 0) {
         StampHistoryEntry(entry);
     } else {

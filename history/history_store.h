@@ -140,6 +140,10 @@ class HistoryStore {
     HistoryRetention retention_;
 };
 
+// A key file's path as the history keeps it: the home folder written "~", so the history
+// holds no user name ("/home/jo/keys/a.key" -> "~/keys/a.key").
+std::string HistoryKeyFileText(const std::string& path);
+
 // $XDG_DATA_HOME/corvane/history.sqlite, with ~/.local/share when XDG_DATA_HOME is not set.
 std::string DefaultHistoryPath();
 

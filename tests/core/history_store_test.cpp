@@ -433,6 +433,17 @@ struct UtcZone {
     std::optional<std::string> old;
 };
 
+TEST(HistoryStore, KeyFilesUnderTheHomeFolderNameNoUser) {
+    const char* old = std::getenv("HOME");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("HOME", "/home/jo", 1);
+    EXPECT_EQ(HistoryKeyFileText("/home/jo/keys/a.key"), "~/keys/a.key");
+    EXPECT_EQ(HistoryKeyFileText("/home/joe/keys/a.key"), "/home/joe/keys/a.key");
+    EXPECT_EQ(HistoryKeyFileText("/srv/keys/a.key"), "/srv/keys/a.key");
+    EXPECT_EQ(HistoryKeyFileText(""), "");
+    setenv("HOME", saved.c_str(), 1);
+}
+
 TEST(HistoryStore, TimeTexts) {
     const UtcZone utc;
     EXPECT_EQ(ParseHistoryTime("2026-12-13", false).value_or(0), 1797120000000);
