@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "app/targets.h"
 #include "app/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_history.h"
+#include "history/history_store.h"
 #include "keyimage/file_io.h"
 #include "keyimage/key_image.h"
 #include "link/event_wait.h"
@@ -80,6 +83,15 @@ std::vector<OptionSpec> WithDeviceOptions(std::vector<OptionSpec> options) {
     return options;
 }
 
+// The options of the commands that record themselves in the key history.
+std::vector<OptionSpec> WithHistoryOptions(std::vector<OptionSpec> options) {
+    options = WithDeviceOptions(std::move(options));
+    options.push_back({"--history", "FILE", "the key history to record in (default: the settings' "
+                                            "history/file, else the data folder's)"});
+    options.push_back({"--no-history", "", "record nothing in the key history"});
+    return options;
+}
+
 // The event loop the engine's waits run on, and the device the command talks to.
 class KeySession {
   public:
@@ -108,6 +120,15 @@ class KeySession {
     // "<device>: no programming tool answers", for a tool that was opened but never answered.
     std::string notAnswering() const { return where_ + ": no programming tool answers"; }
 
+    // The facts of the session a history row keeps: the device and the tool's firmware.
+    void describe(HistoryEntry& entry) const {
+        entry.port = port_;
+        if (tool_ != nullptr && tool_->connected()) {
+            entry.firmware = FirmwareVersionText(tool_->FirmwareVersion()) + " rev " +
+                             FirmwareRevisionText(tool_->FirmwareRevision());
+        }
+    }
+
     // After a transfer on a tool opened without the probe: whether its presence poll, the first
     // exchange, found no tool (no acceptable answer, or the port failed during it). Such a
     // command fails the way a failed probe makes it fail.
@@ -125,9 +146,14 @@ class KeySession {
             std::string path = device;
             if (path.empty()) path = PortPathOverride(*number).toStdString();
             result = reader->open({number.value_or(1), path});
+            port_ = "reader port " + std::to_string(number.value_or(1)) +
+                    (path.empty() ? "" : " (" + path + ")");
         } else {
             // No port given: look on ports 1 to 4, as the program's search does.
-            for (int n = 1; n <= 4 && result != kResultOk; ++n) result = reader->open({n, {}});
+            for (int n = 1; n <= 4 && result != kResultOk; ++n) {
+                result = reader->open({n, {}});
+                port_ = "reader port " + std::to_string(n);
+            }
         }
         if (!library_.loaded()) context.error(library_.errorText().toStdString());
         if (result != kResultOk) {
@@ -178,6 +204,7 @@ class KeySession {
             path = usb.systemLocation.toStdString();
             usbToolPort = true;
         }
+        port_ = path;
         // A device named by its path: whether it is the USB tool's own port only matters once
         // the device is lost, so the list of ports (slow to read) is read beside the transfer
         // rather than before it.
@@ -232,7 +259,28 @@ class KeySession {
     Probe probe_ = Probe::Status;
     bool blocksMoved_ = false;
     std::string where_;  // the tool's device, as messages name it
+    std::string port_;
 };
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// A history row of a key command, with what the command knows of the session.
+HistoryEntry KeyCommandEntry(HistoryOperation operation, const KeySession& session,
+                             const std::optional<TargetId>& target, const std::string& keyFile) {
+    HistoryEntry entry;
+    entry.operation = operation;
+    if (target) {
+        entry.targetModel = target->model;
+        entry.targetType = target->type;
+    }
+    session.describe(entry);
+    entry.keyFile = keyFile.empty() ? std::string() : AbsolutePath(keyFile);
+    return entry;
+}
 
 
 void PrintLine(CliContext& context, std::string_view line) {
@@ -290,6 +338,16 @@ int RunRead(CliContext& context) {
             context.error(session.notAnswering());
             outcome = {kResultNoCommunications, false};
         }
+    }
+    {
+        HistoryRecorder history;
+        ConfigureHistory(context, history);
+        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target, *output);
+        entry.resultCode = outcome.result;
+        entry.resultText = outcome.message();
+        entry.ok = outcome.ok();
+        entry.image = HistoryReadImage(outcome.result, image);
+        RecordHistory(context, history, entry);
     }
     if (!outcome.ok()) {
         // Nothing is written: a file from a failed read would pass for a key.
@@ -354,9 +412,17 @@ int RunWrite(CliContext& context) {
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
 
     KeySession session;
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    const std::string& keyFile = context.args().positional[0];
     const std::int32_t opened = session.open(context, KeySession::Probe::SkipProbe);
     if (opened != kResultOk) {
         context.error(WriteErrorText(opened));
+        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Write, session, target, keyFile);
+        entry.resultCode = opened;
+        entry.resultText = WriteErrorText(opened);
+        entry.image = image;
+        RecordHistory(context, history, entry);
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
@@ -366,6 +432,15 @@ int RunWrite(CliContext& context) {
         context.error(session.notAnswering());
         written.result = kResultNoCommunications;
     }
+    {
+        // The stamped image, with its check value, is what was sent.
+        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Write, session, target, keyFile);
+        entry.resultCode = written.result;
+        entry.resultText = written.message();
+        entry.ok = written.ok();
+        entry.image = image;
+        RecordHistory(context, history, entry);
+    }
     if (!written.ok()) {
         context.error(written.message());
         return kKeyTransferFailed;
@@ -373,6 +448,12 @@ int RunWrite(CliContext& context) {
     if (!context.args().has("--no-verify")) {
         // Read the key back: a write is only done when the key holds what was sent.
         const KeyVerifyOutcome verify = VerifyKeyAgainst(session.device(), image);
+        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Verify, session, target, keyFile);
+        entry.resultCode = verify.result;
+        entry.resultText = verify.message();
+        entry.ok = verify.ok();
+        entry.image = HistoryReadImage(verify.result, verify.keyImage);
+        RecordHistory(context, history, entry);
         if (!verify.ok()) {
             context.error(std::string(kWriteErrorPrefix) + "read-back: " + verify.message());
             // A key that does not hold what was sent is a failed write, not a difference.
@@ -392,11 +473,23 @@ int RunVerify(CliContext& context) {
     }
     KeySession session;
     const std::int32_t opened = session.open(context);
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    HistoryEntry entry = KeyCommandEntry(HistoryOperation::Verify, session, std::nullopt,
+                                         context.args().positional[0]);
     if (opened != kResultOk) {
         context.error(ReadErrorText(opened));
+        entry.resultCode = opened;
+        entry.resultText = ReadErrorText(opened);
+        RecordHistory(context, history, entry);
         return kKeyTransferFailed;
     }
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(session.device(), *file.image);
+    entry.resultCode = outcome.result;
+    entry.resultText = outcome.message();
+    entry.ok = outcome.ok();
+    entry.image = HistoryReadImage(outcome.result, outcome.keyImage);
+    RecordHistory(context, history, entry);
     switch (outcome.verdict) {
         case VerifyVerdict::Same:
             PrintLine(context, outcome.message());
@@ -427,23 +520,23 @@ const bool kRegistered =
          "Reads the key into FILE; nothing is written unless the read succeeds with a valid "
          "check value. With --target also the identification warnings." +
              std::string(kExitCodes),
-         WithDeviceOptions({{"-o", "FILE", "where the 512 bytes go"},
-                            {"--target", "VALUE", "compare the key's identification"}}),
+         WithHistoryOptions({{"-o", "FILE", "where the 512 bytes go"},
+                             {"--target", "VALUE", "compare the key's identification"}}),
          0, 0, RunRead}) &&
     RegisterCliCommand(
         {"write", "FILE --target VALUE [--force] [--no-verify] [--device PATH | --port N] [--dk]",
          "Writes a key file to the key: parameter check, identification and check value, "
          "write, then a read-back." +
              std::string(kExitCodes),
-         WithDeviceOptions({{"--target", "VALUE", "the target the key is for"},
-                            {"--force", "", "write even when the parameter check finds errors"},
-                            {"--no-verify", "", "skip the read-back"}}),
+         WithHistoryOptions({{"--target", "VALUE", "the target the key is for"},
+                             {"--force", "", "write even when the parameter check finds errors"},
+                             {"--no-verify", "", "skip the read-back"}}),
          1, 1, RunWrite}) &&
     RegisterCliCommand(
         {"verify", "FILE [--device PATH | --port N] [--dk]",
          "Compares the key with a key file, all 512 bytes: exit 1 when they differ." +
              std::string(kExitCodes),
-         WithDeviceOptions({}), 1, 1, RunVerify});
+         WithHistoryOptions({}), 1, 1, RunVerify});
 
 }  // namespace
 

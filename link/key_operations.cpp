@@ -46,8 +46,8 @@ std::string KeyVerifyOutcome::message() const {
 }
 
 KeyVerifyOutcome VerifyKeyAgainst(KeyDevice& device, KeyImage buffer) {
-    KeyImage scratch{};
     KeyVerifyOutcome outcome;
+    KeyImage& scratch = outcome.keyImage;
     outcome.result = device.readKey(scratch);
     if (outcome.result != kResultOk) {
         outcome.verdict = VerifyVerdict::ReadFailed;

@@ -37,6 +37,7 @@ enum class VerifyVerdict { ReadFailed, InvalidCheckValue, Same, Different };
 struct KeyVerifyOutcome {
     std::int32_t result = 0;
     VerifyVerdict verdict = VerifyVerdict::ReadFailed;
+    KeyImage keyImage{};  // what the key held, when the transfer completed
     bool ok() const { return verdict == VerifyVerdict::Same; }
     std::string message() const;
 };

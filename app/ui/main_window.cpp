@@ -154,6 +154,7 @@ void MainWindow::buildMenus() {
     connect(addItem(file, "mnuFileCRC", "Show Buffer &Checksum"), &QAction::triggered, this,
             &MainWindow::mnuFileCRC_Click);
     addItem(file, "mnuFileCompare", "Compare with &Key File...")->setEnabled(false);
+    addItem(file, "mnuFileHistory", "Histor&y...")->setEnabled(false);
     file->addSeparator();
     connect(addItem(file, "mnuFileExit", "E&xit"), &QAction::triggered, this,
             &MainWindow::mnuFileExit_Click);

@@ -200,6 +200,25 @@ void LoadKeyFile(MainWindow& window, const QString& chosen) {
 
 }  // namespace
 
+bool OpenImageAsNew(MainWindow& window, const KeyImage& image) {
+    if (!ConfirmReplace(window, "Opening a new file will cause changes to be lost.",
+                        "Continue opening file?")) {
+        return false;
+    }
+    AppState& state = window.state();
+    state.setKeyBuffer(image);
+    state.setKeyFileName(kUnsavedFileName);
+    window.setCaptionForName(kUnsavedFileName);
+    const HeaderCheckResult check =
+        CheckImageHeader(image, state.options.TargetModel, false, state.AppBufferValid(),
+                         {kVersionMajor, kVersionMinor, window.maker().webAddress});
+    for (const UserMessage& m : check.messages) window.dialogs().show(m);
+    window.refreshAllForms();
+    state.setBufferModified(false);
+    state.setParameterCheckDone(false);
+    return true;
+}
+
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path) {
     return SaveFileBytes(dialogs, path,
                          QByteArray(reinterpret_cast<const char*>(image.data()),

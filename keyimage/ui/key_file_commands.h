@@ -20,6 +20,10 @@ void OpenKeyFileCommand(MainWindow& window);
 // Open without the file dialog (a recent file, a file dropped on the window): the same
 // questions first, then the same reading and messages. False when the user kept the image.
 bool OpenKeyFileAt(MainWindow& window, const QString& path);
+// Makes an image from elsewhere (a row of the key history) the image under edit as a new,
+// unsaved image, after the questions Open asks about unsaved changes, with the identification
+// warnings Open shows. False when the user kept what there was.
+bool OpenImageAsNew(MainWindow& window, const KeyImage& image);
 // File > Save Key File: writes to the image's file, or asks for one when it has none.
 void SaveKeyFileCommand(MainWindow& window);
 // File > Save Key File As...; true when the image was written.

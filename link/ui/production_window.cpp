@@ -19,7 +19,9 @@
 #include "app/ui/app_state.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
+#include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
+#include "link/key_operations.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
 #include "link/result_codes.h"
@@ -215,9 +217,15 @@ void ProductionWindow::ProductionLoop() {
         lblInsertKey_->hide();
         events::DelayMs(500);
 
-        // The image as it stood at Begin: no questions, no check, no stamping.
+        // The image as it stood at Begin: no questions, no check, no stamping. The copy is
+        // what the key gets and what the history keeps, whatever happens to the buffer.
         const std::int32_t result = link_.device().writeKey(image_);
         countOutcome(result == kResultOk);
+        if (runNumber_ == 0) runNumber_ = NextProductionRun(link_);
+        RecordKeyOperation(link_, {HistoryOperation::ProductionWrite, result,
+                                   result == kResultOk ? "Data Key Write Completed"
+                                                       : WriteErrorText(result),
+                                   result == kResultOk, image_, runNumber_, ++runPlace_});
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 #include "app/ui/window_contract.h"
 #include "keyimage/key_image.h"
@@ -92,6 +93,9 @@ class ProductionWindow : public QDialog, public WindowContract {
     bool running_ = false;
     bool loopActive_ = false;
     bool closing_ = false;
+    // The history's production run, numbered at its first key, and the keys written in it.
+    std::int64_t runNumber_ = 0;
+    int runPlace_ = 0;
 };
 
 // Datakey > Production Mode: the window, centred on the main window, shown modally.

@@ -52,7 +52,8 @@ class MainWindowTest : public QObject {
                  (QStringList{"&New", "&Open", "-", "&Save Key File", "Save Key File &As...",
                               "Save &Report As...", "-", "Display Data Buffer (&Hex)",
                               "&Display Data Buffer Report", "&Print Report", "-",
-                              "Show Buffer &Checksum", "Compare with &Key File...", "-", "E&xit"}));
+                              "Show Buffer &Checksum", "Compare with &Key File...", "Histor&y...",
+                              "-", "E&xit"}));
         QCOMPARE(MenuLayout(w, "mnuSetup"), (QStringList{"&Port", "-", "&Target"}));
         QCOMPARE(MenuLayout(w, "mnuPortMenu"), (QStringList{"&Settings", "&Reconnect"}));
         QCOMPARE(MenuLayout(w, "mnuDatakey"),

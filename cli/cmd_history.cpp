@@ -1,0 +1,198 @@
+// The history of key operations: listing and exporting rows, and writing a row's image.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/targets.h"
+#include "cli/cli_command.h"
+#include "cli/cli_history.h"
+#include "history/history_store.h"
+#include "keyimage/file_io.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr int kHistoryUnreadable = kExitUnreadable;
+constexpr int kNoSuchRow = kExitUnreadable;
+
+std::string TextLine(const HistoryEntry& e) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%lld  ", static_cast<long long>(e.id));
+    std::string line = head + HistoryLocalTimeText(e.timeUtcMs) + "  " +
+                       std::string(HistoryOperationName(e.operation)) + "  " +
+                       (e.ok ? "ok" : "failed") + "  " + e.resultText;
+    const std::string target = TargetName(e.targetModel, e.targetType);
+    if (!target.empty()) line += "  target=" + target;
+    if (!e.keyFile.empty()) line += "  file=" + e.keyFile;
+    if (!e.monitorId.empty()) line += "  monitor=" + e.monitorId;
+    if (!e.monitorName.empty()) line += "  name=" + e.monitorName;
+    if (e.runNumber > 0)
+        line += "  run=" + std::to_string(e.runNumber) + "/" + std::to_string(e.runPlace);
+    return line + "\r\n";
+}
+
+std::optional<HistoryFilter> FilterOf(CliContext& context) {
+    const ParsedArgs& args = context.args();
+    HistoryFilter filter;
+    if (const auto since = args.value("--since")) {
+        filter.sinceUtcMs = ParseHistoryTime(*since, false);
+        if (!filter.sinceUtcMs) {
+            context.error("--since takes YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", not '" + *since +
+                          "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto until = args.value("--until")) {
+        filter.untilUtcMs = ParseHistoryTime(*until, true);
+        if (!filter.untilUtcMs) {
+            context.error("--until takes YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", not '" + *until +
+                          "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto op = args.value("--op")) {
+        filter.operation = HistoryOperationFromName(*op);
+        if (!filter.operation) {
+            context.error("--op takes read, write, verify, production-write or compare, not '" +
+                          *op + "'");
+            return std::nullopt;
+        }
+    }
+    if (const auto result = args.value("--result")) {
+        if (*result != "ok" && *result != "failed") {
+            context.error("--result takes ok or failed, not '" + *result + "'");
+            return std::nullopt;
+        }
+        filter.ok = *result == "ok";
+    }
+    if (const auto run = args.value("--run"))
+        filter.runNumber = *ParseWholeNumber(*run, 1, 999999999);
+    if (const auto text = args.value("--text")) filter.text = *text;
+    return filter;
+}
+
+int RunShow(CliContext& context, HistoryStore& store) {
+    const ParsedArgs& args = context.args();
+    if (args.positional.size() != 2) {
+        context.error("usage: corvane-cli history show ID [-o FILE]");
+        return kExitUsage;
+    }
+    const auto id = ParseWholeNumber(args.positional[1], 1, 999999999999999LL);
+    if (!id) {
+        context.error("show takes the number of a history row, not '" + args.positional[1] + "'");
+        return kExitUsage;
+    }
+    const std::optional<HistoryEntry> entry = store.find(*id);
+    if (!entry) {
+        context.error(store.lastError());
+        return store.lastError().rfind("no history entry", 0) == 0 ? kNoSuchRow
+                                                                   : kHistoryUnreadable;
+    }
+    if (!entry->image) {
+        context.error("history row " + std::to_string(*id) +
+                      " holds no key image: the read did not complete");
+        return kExitRefused;
+    }
+    if (const auto output = args.value("-o")) {
+        const std::string error = WriteOutputFile(*output, entry->image->data(), kKeySize);
+        if (!error.empty()) {
+            context.error(error);
+            return kExitOutput;
+        }
+        return kExitOk;
+    }
+    context.out().write(reinterpret_cast<const char*>(entry->image->data()),
+                        static_cast<std::streamsize>(kKeySize));
+    context.out().flush();
+    return context.out() ? kExitOk : kExitOutput;
+}
+
+int RunHistory(CliContext& context) {
+    const ParsedArgs& args = context.args();
+    const bool show = !args.positional.empty() && args.positional[0] == "show";
+    if (!args.positional.empty() && !show) {
+        context.error("unknown history command '" + args.positional[0] + "' (show ID)");
+        return kExitUsage;
+    }
+    if (args.has("--csv") && args.has("--json")) {
+        context.error("give either --csv or --json, not both");
+        return kExitUsage;
+    }
+    std::optional<HistoryFilter> filter;
+    if (!show) {
+        filter = FilterOf(context);
+        if (!filter) return kExitUsage;
+    }
+    HistoryRecorder recorder;
+    ConfigureHistory(context, recorder);
+    HistoryStore* store = recorder.store();
+    if (store == nullptr) {
+        context.error(recorder.lastError());
+        return kHistoryUnreadable;
+    }
+    if (show) return RunShow(context, *store);
+
+    // Oldest first, as a log reads (and a production run in the order of its keys).
+    std::vector<HistoryEntry> rows;
+    std::optional<HistoryCursor> after;
+    const bool images = args.has("--csv") || args.has("--json");
+    while (true) {
+        std::vector<HistoryEntry> page = store->list(*filter, 4096, after, images);
+        if (page.empty() && !store->lastError().empty() && rows.empty()) {
+            context.error(store->lastError());
+            return kHistoryUnreadable;
+        }
+        const bool last = page.size() < 4096;
+        if (!page.empty()) after = HistoryCursor{page.back().timeUtcMs, page.back().id};
+        rows.insert(rows.end(), std::make_move_iterator(page.begin()),
+                    std::make_move_iterator(page.end()));
+        if (last) break;
+    }
+    std::reverse(rows.begin(), rows.end());
+    if (args.has("--json")) {
+        context.out() << HistoryJson(rows);
+    } else if (args.has("--csv")) {
+        // CSV keeps its CR LF rows whatever --crlf says.
+        context.out() << HistoryCsvHeader();
+        for (const HistoryEntry& e : rows) context.out() << HistoryCsvRow(e);
+    } else {
+        for (const HistoryEntry& e : rows) context.print(TextLine(e));
+    }
+    context.out().flush();
+    if (!context.out()) {
+        context.error("standard output could not be written");
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+const bool kRegistered = RegisterCliCommand(
+    {"history",
+     "[--since DATE] [--until DATE] [--op OP] [--result ok|failed] [--run N] [--text TEXT] "
+     "[--csv | --json] [--history FILE] | show ID [-o FILE]",
+     "Lists the key operations recorded by the window program and corvane-cli (oldest first), "
+     "or writes the key image of row ID: exit 3 when the history or the row cannot be read, "
+     "2 when the row holds no image.",
+     {{"--since", "DATE", "from DATE (YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", local time)"},
+      {"--until", "DATE", "up to DATE; a date alone includes that whole day"},
+      {"--op", "OP", "read, write, verify, production-write or compare"},
+      {"--result", "RESULT", "ok or failed"},
+      {"--run", "N", "the keys of production run N", 1, 999999999},
+      {"--text", "TEXT", "in the key file name, monitor ID or monitor name"},
+      {"--csv", "", "CSV rows with every field and the image in hexadecimal"},
+      {"--json", "", "a JSON array with every field and the image in hexadecimal"},
+      {"--history", "FILE",
+       "the history database (default: the settings' history/file, else "
+       "$XDG_DATA_HOME/corvane/history.sqlite)"},
+      {"-o", "FILE", "show: where the 512 bytes go (default: standard output)"}},
+     0,
+     2,
+     RunHistory});
+
+}  // namespace
+
+}  // namespace corvane::cli

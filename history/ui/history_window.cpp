@@ -1,0 +1,423 @@
+#include "history/ui/history_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/targets.h"
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/file_save.h"
+#include "app/ui/main_window.h"
+#include "app/ui/wait.h"
+#include "app/version.h"
+#include "history/history_settings.h"
+#include "history/ui/history_model.h"
+#include "history/ui/key_history.h"
+#include "keyimage/ui/key_file_commands.h"
+#include "reports/ui/compare_commands.h"
+
+namespace corvane {
+
+namespace {
+
+// Typing waits this long for the next key before the rows are read again.
+constexpr int kTypingPauseMs = 150;
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::int64_t LocalDayStartMs(const QDate& date) {
+    return date.startOfDay().toMSecsSinceEpoch();
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
+    : QWidget(parent), history_(history) {
+    setObjectName(QStringLiteral("frmHistory"));
+    setWindowTitle(QStringLiteral("Key History"));
+
+    chkSince_ = new QCheckBox(QStringLiteral("&From"), this);
+    chkSince_->setObjectName(QStringLiteral("chkSince"));
+    dtpSince_ = new QDateEdit(QDate::currentDate().addMonths(-1), this);
+    dtpSince_->setObjectName(QStringLiteral("dtpSince"));
+    dtpSince_->setAccessibleName(QStringLiteral("From date"));
+    dtpSince_->setCalendarPopup(true);
+    dtpSince_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    chkUntil_ = new QCheckBox(QStringLiteral("&To"), this);
+    chkUntil_->setObjectName(QStringLiteral("chkUntil"));
+    dtpUntil_ = new QDateEdit(QDate::currentDate(), this);
+    dtpUntil_->setObjectName(QStringLiteral("dtpUntil"));
+    dtpUntil_->setAccessibleName(QStringLiteral("To date"));
+    dtpUntil_->setCalendarPopup(true);
+    dtpUntil_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+
+    cmbOperation_ = new QComboBox(this);
+    cmbOperation_->setObjectName(QStringLiteral("cmbOperation"));
+    cmbOperation_->setAccessibleName(QStringLiteral("Operation"));
+    cmbOperation_->addItem(QStringLiteral("All"));
+    for (const HistoryOperation op : kHistoryOperations)
+        cmbOperation_->addItem(Utf8(std::string(HistoryOperationName(op))), static_cast<int>(op));
+
+    cmbResult_ = new QComboBox(this);
+    cmbResult_->setObjectName(QStringLiteral("cmbResult"));
+    cmbResult_->setAccessibleName(QStringLiteral("Result"));
+    cmbResult_->addItem(QStringLiteral("All"));
+    cmbResult_->addItem(QStringLiteral("OK"), 1);
+    cmbResult_->addItem(QStringLiteral("Failed"), 0);
+
+    cmbTarget_ = new QComboBox(this);
+    cmbTarget_->setObjectName(QStringLiteral("cmbTarget"));
+    cmbTarget_->setAccessibleName(QStringLiteral("Target"));
+    cmbTarget_->addItem(QStringLiteral("All"));
+    for (const TargetEntry& t : ModelTable()) {
+        const QString name = Utf8(std::string(t.displayName));
+        if (cmbTarget_->findText(name) < 0) cmbTarget_->addItem(name, int{t.id.model});
+    }
+
+    txtSearch_ = new QLineEdit(this);
+    txtSearch_->setObjectName(QStringLiteral("txtSearch"));
+    txtSearch_->setAccessibleName(QStringLiteral("Search text"));
+    txtSearch_->setPlaceholderText(QStringLiteral("key file, monitor ID or name"));
+    txtSearch_->setClearButtonEnabled(true);
+
+    txtRun_ = new QLineEdit(this);
+    txtRun_->setObjectName(QStringLiteral("txtRun"));
+    txtRun_->setAccessibleName(QStringLiteral("Production run"));
+    txtRun_->setValidator(new QIntValidator(1, 999999999, txtRun_));
+    txtRun_->setMaximumWidth(90);
+
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(chkSince_);
+    dates->addWidget(dtpSince_);
+    dates->addWidget(chkUntil_);
+    dates->addWidget(dtpUntil_);
+    dates->addSpacing(12);
+    dates->addWidget(Caption(QStringLiteral("&Operation"), cmbOperation_, this));
+    dates->addWidget(cmbOperation_);
+    dates->addWidget(Caption(QStringLiteral("&Result"), cmbResult_, this));
+    dates->addWidget(cmbResult_);
+    dates->addWidget(Caption(QStringLiteral("T&arget"), cmbTarget_, this));
+    dates->addWidget(cmbTarget_);
+    dates->addStretch();
+    auto* texts = new QHBoxLayout;
+    texts->addWidget(Caption(QStringLiteral("&Search"), txtSearch_, this));
+    texts->addWidget(txtSearch_, 1);
+    texts->addWidget(Caption(QStringLiteral("R&un"), txtRun_, this));
+    texts->addWidget(txtRun_);
+    auto* filters = new QVBoxLayout;
+    filters->addLayout(dates);
+    filters->addLayout(texts);
+
+    model_ = new HistoryModel(this);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("grdHistory"));
+    view_->setAccessibleName(QStringLiteral("Key operations"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setAlternatingRowColors(true);
+    view_->verticalHeader()->hide();
+    // Fixed row heights and column widths: measuring rows would read every row of the page.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    const int digit = view_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widths[HistoryModel::kColumnCount] = {20, 16, 36, 14, 28, 20, 20, 10, 20, 12};
+    for (int c = 0; c < HistoryModel::kColumnCount; ++c)
+        view_->setColumnWidth(c, widths[c] * digit);
+    view_->horizontalHeader()->setStretchLastSection(true);
+
+    lblCount_ = new QLabel(this);
+    lblCount_->setObjectName(QStringLiteral("lblCount"));
+
+    cmdOpen_ = new QPushButton(QStringLiteral("Open as &New Image"), this);
+    cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
+    cmdCompare_ = new QPushButton(QStringLiteral("Co&mpare with Buffer"), this);
+    cmdCompare_->setObjectName(QStringLiteral("cmdCompare"));
+    cmdSaveKey_ = new QPushButton(QStringLiteral("Save as &Key File..."), this);
+    cmdSaveKey_->setObjectName(QStringLiteral("cmdSaveKey"));
+    cmdShowRun_ = new QPushButton(QStringLiteral("Show &Whole Run"), this);
+    cmdShowRun_->setObjectName(QStringLiteral("cmdShowRun"));
+    auto* cmdExport = new QPushButton(QStringLiteral("&Export CSV..."), this);
+    cmdExport->setObjectName(QStringLiteral("cmdExport"));
+    auto* cmdClear = new QPushButton(QStringLiteral("C&lear History..."), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+
+    cmbKeep_ = new QComboBox(this);
+    cmbKeep_->setObjectName(QStringLiteral("cmbKeep"));
+    cmbKeep_->setAccessibleName(QStringLiteral("Keep"));
+    cmbKeep_->addItems({QStringLiteral("Keep everything"), QStringLiteral("Keep the last days:"),
+                        QStringLiteral("Keep the last rows:")});
+    spnKeep_ = new QSpinBox(this);
+    spnKeep_->setObjectName(QStringLiteral("spnKeep"));
+    spnKeep_->setAccessibleName(QStringLiteral("How many to keep"));
+    spnKeep_->setRange(1, 10000000);
+    const HistoryRetention retention = ReadHistorySettings().retention;
+    if (retention.days > 0) {
+        cmbKeep_->setCurrentIndex(1);
+        spnKeep_->setValue(retention.days);
+    } else if (retention.rows > 0) {
+        cmbKeep_->setCurrentIndex(2);
+        spnKeep_->setValue(static_cast<int>(std::min<std::int64_t>(retention.rows, 10000000)));
+    } else {
+        spnKeep_->setValue(365);
+    }
+    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+
+    auto* rowButtons = new QHBoxLayout;
+    rowButtons->addWidget(cmdOpen_);
+    rowButtons->addWidget(cmdCompare_);
+    rowButtons->addWidget(cmdSaveKey_);
+    rowButtons->addWidget(cmdShowRun_);
+    rowButtons->addStretch();
+    rowButtons->addWidget(lblCount_);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->addWidget(cmdExport);
+    listButtons->addWidget(cmdClear);
+    listButtons->addStretch();
+    listButtons->addWidget(cmbKeep_);
+    listButtons->addWidget(spnKeep_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(view_, 1);
+    layout->addLayout(rowButtons);
+    layout->addLayout(listButtons);
+
+    filterTimer_ = new QTimer(this);
+    filterTimer_->setSingleShot(true);
+    filterTimer_->setInterval(kTypingPauseMs);
+    connect(filterTimer_, &QTimer::timeout, this, &HistoryWindow::applyFilter);
+    connect(txtSearch_, &QLineEdit::textChanged, filterTimer_, qOverload<>(&QTimer::start));
+    connect(txtRun_, &QLineEdit::textChanged, filterTimer_, qOverload<>(&QTimer::start));
+    for (QCheckBox* box : {chkSince_, chkUntil_})
+        connect(box, &QCheckBox::toggled, this, &HistoryWindow::applyFilter);
+    for (QDateEdit* date : {dtpSince_, dtpUntil_})
+        connect(date, &QDateEdit::dateChanged, this, &HistoryWindow::applyFilter);
+    for (QComboBox* combo : {cmbOperation_, cmbResult_, cmbTarget_})
+        connect(combo, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilter);
+    connect(cmdOpen_, &QPushButton::clicked, this, &HistoryWindow::cmdOpen_Click);
+    connect(cmdCompare_, &QPushButton::clicked, this, &HistoryWindow::cmdCompare_Click);
+    connect(cmdSaveKey_, &QPushButton::clicked, this, &HistoryWindow::cmdSaveKey_Click);
+    connect(cmdShowRun_, &QPushButton::clicked, this, &HistoryWindow::cmdShowRun_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &HistoryWindow::cmdExport_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &HistoryWindow::cmdClear_Click);
+    connect(view_, &QTableView::doubleClicked, this, &HistoryWindow::cmdOpen_Click);
+    connect(cmbKeep_, &QComboBox::currentIndexChanged, this, &HistoryWindow::keepChanged);
+    connect(spnKeep_, &QSpinBox::editingFinished, this, &HistoryWindow::keepChanged);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &HistoryWindow::updateButtons);
+    connect(model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
+    // A new row from a key operation shows at the top at once.
+    connect(&history_, &KeyHistory::recorded, this, &HistoryWindow::applyFilter);
+
+    applyFilter();
+}
+
+HistoryFilter HistoryWindow::currentFilter() const {
+    HistoryFilter f;
+    if (chkSince_->isChecked()) f.sinceUtcMs = LocalDayStartMs(dtpSince_->date());
+    if (chkUntil_->isChecked()) f.untilUtcMs = LocalDayStartMs(dtpUntil_->date().addDays(1));
+    if (cmbOperation_->currentIndex() > 0)
+        f.operation = static_cast<HistoryOperation>(cmbOperation_->currentData().toInt());
+    if (cmbResult_->currentIndex() > 0) f.ok = cmbResult_->currentData().toInt() == 1;
+    if (cmbTarget_->currentIndex() > 0) f.targetModel = cmbTarget_->currentData().toInt();
+    f.text = txtSearch_->text().trimmed().toStdString();
+    bool ok = false;
+    const qlonglong run = txtRun_->text().toLongLong(&ok);
+    if (ok && run > 0) f.runNumber = run;
+    return f;
+}
+
+void HistoryWindow::applyFilter() {
+    filterTimer_->stop();
+    HistoryStore* store = history_.recorder().store();
+    model_->reset(store, currentFilter());
+    updateButtons();
+    updateCount();
+}
+
+void HistoryWindow::updateCount() {
+    HistoryStore* store = history_.recorder().store();
+    if (store == nullptr) {
+        lblCount_->setText(QStringLiteral("History not available: ") +
+                           Utf8(history_.recorder().lastError()));
+        return;
+    }
+    const std::optional<std::int64_t> n = model_->total();
+    lblCount_->setText(n ? QStringLiteral("%1 operations").arg(*n) : QString());
+}
+
+void HistoryWindow::updateButtons() {
+    const HistoryEntry* e = model_->entry(view_->currentIndex().row());
+    cmdOpen_->setEnabled(e != nullptr);
+    cmdCompare_->setEnabled(e != nullptr);
+    cmdSaveKey_->setEnabled(e != nullptr);
+    cmdShowRun_->setEnabled(e != nullptr && e->runNumber > 0);
+}
+
+std::optional<HistoryEntry> HistoryWindow::currentEntry() {
+    const HistoryEntry* e = model_->entry(view_->currentIndex().row());
+    HistoryStore* store = history_.recorder().store();
+    if (e == nullptr || store == nullptr) return std::nullopt;
+    return store->find(e->id);
+}
+
+namespace {
+
+// The row's image, or a message why there is none.
+std::optional<KeyImage> ImageOf(const std::optional<HistoryEntry>& entry, Dialogs& dialogs) {
+    if (!entry) return std::nullopt;
+    if (!entry->image) {
+        dialogs.inform(QString::fromUtf8(kProductName),
+                       QStringLiteral("This operation holds no key image: the read did not "
+                                      "complete."),
+                       MessageIcon::Exclamation);
+        return std::nullopt;
+    }
+    return entry->image;
+}
+
+QString RowName(const HistoryEntry& e) {
+    return QStringLiteral("History #%1 (%2 %3)")
+        .arg(e.id)
+        .arg(Utf8(std::string(HistoryOperationName(e.operation))),
+             Utf8(HistoryLocalTimeText(e.timeUtcMs)));
+}
+
+}  // namespace
+
+void HistoryWindow::cmdOpen_Click() {
+    MainWindow& main = history_.window();
+    const std::optional<HistoryEntry> entry = currentEntry();
+    const std::optional<KeyImage> image = ImageOf(entry, main.dialogs());
+    if (image) OpenImageAsNew(main, *image);
+}
+
+void HistoryWindow::cmdCompare_Click() {
+    MainWindow& main = history_.window();
+    const std::optional<HistoryEntry> entry = currentEntry();
+    const std::optional<KeyImage> image = ImageOf(entry, main.dialogs());
+    if (image) ShowKeyDifferences(main, *image, RowName(*entry));
+}
+
+void HistoryWindow::cmdSaveKey_Click() {
+    MainWindow& main = history_.window();
+    const std::optional<HistoryEntry> entry = currentEntry();
+    const std::optional<KeyImage> image = ImageOf(entry, main.dialogs());
+    if (!image) return;
+    FileRequest request;
+    request.kind = FileRequest::Kind::Save;
+    request.title = QStringLiteral("Save Key As");
+    request.fileName = QStringLiteral("*.key");
+    request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
+    request.confirmOverwrite = true;
+    const QString chosen = main.dialogs().chooseFile(request, Utf8(entry->keyFile));
+    if (chosen.isEmpty()) return;
+    WriteKeyFile(main.dialogs(), *image,
+                 QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+}
+
+void HistoryWindow::cmdShowRun_Click() {
+    const HistoryEntry* e = model_->entry(view_->currentIndex().row());
+    if (e == nullptr || e->runNumber <= 0) return;
+    txtRun_->setText(QString::number(e->runNumber));
+    applyFilter();
+}
+
+void HistoryWindow::cmdExport_Click() {
+    MainWindow& main = history_.window();
+    HistoryStore* store = history_.recorder().store();
+    if (store == nullptr) return;
+    FileRequest request;
+    request.kind = FileRequest::Kind::Save;
+    request.title = QStringLiteral("Export History");
+    request.fileName = QStringLiteral("history.csv");
+    request.filter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*");
+    request.confirmOverwrite = true;
+    const QString chosen = main.dialogs().chooseFile(request);
+    if (chosen.isEmpty()) return;
+    BusyCursor busy;
+    // Every row the filter shows, not only those fetched so far.
+    std::string csv = HistoryCsvHeader();
+    std::optional<HistoryCursor> after;
+    while (true) {
+        const std::vector<HistoryEntry> page = store->list(model_->filter(), 4096, after, true);
+        for (const HistoryEntry& e : page) csv += HistoryCsvRow(e);
+        if (page.size() < 4096) break;
+        after = HistoryCursor{page.back().timeUtcMs, page.back().id};
+    }
+    SaveFileBytes(main.dialogs(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()),
+                  QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+}
+
+void HistoryWindow::cmdClear_Click() {
+    MainWindow& main = history_.window();
+    HistoryStore* store = history_.recorder().store();
+    if (store == nullptr) return;
+    const std::optional<std::int64_t> n = store->count({});
+    if (!main.dialogs().askYesNo(
+            main.windowTitle(),
+            QStringLiteral("The history holds %1 key operations.\r\nClearing it removes them "
+                           "for good.\r\n\r\nClear the history?")
+                .arg(n.value_or(0)))) {
+        return;
+    }
+    if (!store->clear()) {
+        main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
+                              MessageIcon::Exclamation);
+    }
+    applyFilter();
+}
+
+void HistoryWindow::keepChanged() {
+    HistoryRetention retention;
+    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+    if (cmbKeep_->currentIndex() == 1) retention.days = spnKeep_->value();
+    if (cmbKeep_->currentIndex() == 2) retention.rows = spnKeep_->value();
+    WriteHistoryRetention(retention);
+    history_.configure();
+    if (HistoryStore* store = history_.recorder().store()) store->prune();
+    applyFilter();
+}
+
+HistoryWindow* ShowHistoryWindow(KeyHistory& history) {
+    MainWindow& main = history.window();
+    const bool opening = main.findChildWindow(QStringLiteral("frmHistory")) == nullptr;
+    QWidget* w = main.showChildWindow(QStringLiteral("frmHistory"),
+                                      [&history] { return new HistoryWindow(history); });
+    // Wide enough for every column's start, within a maximised window on a 1366 x 768 screen.
+    if (QWidget* frame = MainWindow::frameOf(w); frame != nullptr && opening) {
+        const QSize area = main.mdiArea()->viewport()->size();
+        frame->resize(std::min(1100, area.width()), std::min(520, area.height()));
+    }
+    return qobject_cast<HistoryWindow*>(w);
+}
+
+}  // namespace corvane

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "app/ui/window_contract.h"
+#include "history/history_store.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTimer;
+
+namespace corvane {
+
+class HistoryModel;
+class KeyHistory;
+
+// frmHistory: the key operations recorded, newest first, filtered by date range, operation,
+// result, target, production run and a text (key file name, monitor ID or name). A row's image
+// opens as a new unsaved image, is compared with the image under edit, or saved as a key file;
+// the rows the filter shows export as CSV.
+class HistoryWindow : public QWidget, public WindowContract {
+    Q_OBJECT
+  public:
+    explicit HistoryWindow(KeyHistory& history, QWidget* parent = nullptr);
+
+    HistoryModel* model() const { return model_; }
+    QTableView* view() const { return view_; }
+    // The filter the controls make.
+    HistoryFilter currentFilter() const;
+    // Reads the rows again with the current filter.
+    void applyFilter();
+    // The entry of the current row, with its image; nullopt when no row is chosen.
+    std::optional<HistoryEntry> currentEntry();
+
+    void cmdOpen_Click();
+    void cmdCompare_Click();
+    void cmdSaveKey_Click();
+    void cmdExport_Click();
+    void cmdClear_Click();
+    void cmdShowRun_Click();
+
+  private:
+    void updateButtons();
+    void updateCount();
+    void keepChanged();
+
+    KeyHistory& history_;
+    HistoryModel* model_;
+    QTableView* view_;
+    QCheckBox* chkSince_;
+    QDateEdit* dtpSince_;
+    QCheckBox* chkUntil_;
+    QDateEdit* dtpUntil_;
+    QComboBox* cmbOperation_;
+    QComboBox* cmbResult_;
+    QComboBox* cmbTarget_;
+    QLineEdit* txtSearch_;
+    QLineEdit* txtRun_;
+    QLabel* lblCount_;
+    QComboBox* cmbKeep_;
+    QSpinBox* spnKeep_;
+    QPushButton* cmdOpen_;
+    QPushButton* cmdCompare_;
+    QPushButton* cmdSaveKey_;
+    QPushButton* cmdShowRun_;
+    QTimer* filterTimer_;
+};
+
+// File > History...: shows frmHistory in the main window's window area.
+HistoryWindow* ShowHistoryWindow(KeyHistory& history);
+
+}  // namespace corvane

@@ -1,0 +1,156 @@
+// corvane-cli history: listing with filters, CSV and JSON read back, a row's image, and usage
+// errors, on a history made directly through the store.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "history/history_store.h"
+#include "keyimage/defaults.h"
+
+namespace corvane::test {
+namespace {
+
+std::string Bytes(const KeyImage& image) {
+    return std::string(reinterpret_cast<const char*>(image.data()), image.size());
+}
+
+class HistoryCli : public testing::Test {
+  protected:
+    void SetUp() override {
+        HistoryStore store;
+        ASSERT_TRUE(store.open(path_));
+        // 2026-12-10 to 2026-12-13, one operation a day at noon UTC.
+        const std::int64_t day = 86400000, noon = 1797076800000;
+        const HistoryOperation ops[] = {HistoryOperation::Read, HistoryOperation::Write,
+                                        HistoryOperation::ProductionWrite,
+                                        HistoryOperation::ProductionWrite};
+        for (int i = 0; i < 4; ++i) {
+            HistoryEntry e;
+            e.operation = ops[i];
+            e.timeUtcMs = noon + (i - 2) * day;
+            e.ok = i != 1;
+            e.targetModel = 8;
+            e.targetType = 1;
+            e.resultCode = i == 1 ? 7 : 0;
+            e.resultText = i == 1 ? "Data Key Write Error: Data Key Not Present" : "done";
+            e.keyFile = "/keys/k" + std::to_string(i) + ".key";
+            if (i != 0) e.image = MakeDefaultBuffer(8, 1);
+            if (i >= 2) {
+                e.runNumber = 6;
+                e.runPlace = i - 1;
+            }
+            DescribeHistoryImage(e);
+            rows_.push_back(e);
+        }
+        ASSERT_TRUE(store.addMany(rows_));
+    }
+    CliRun history(std::vector<std::string> args) {
+        args.insert(args.begin(), "history");
+        args.insert(args.end(), {"--history", path_});
+        return RunCli(args);
+    }
+
+    TempDir dir_;
+    std::string path_ = dir_.file("h.sqlite");
+    std::vector<HistoryEntry> rows_;
+};
+
+TEST_F(HistoryCli, ListsWithFilters) {
+    const struct {
+        std::vector<std::string> args;
+        std::size_t rows;
+    } cases[] = {
+        {{}, 4},
+        {{"--op", "write"}, 1},
+        {{"--op", "production-write"}, 2},
+        {{"--result", "failed"}, 1},
+        {{"--result", "ok"}, 3},
+        {{"--run", "6"}, 2},
+        {{"--text", "K3.KEY"}, 1},
+        {{"--since", "2026-12-12"}, 2},
+        {{"--until", "2026-12-11"}, 2},
+        {{"--since", "2026-12-11", "--until", "2026-12-12"}, 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = history(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(run.status, 0) << joined << run.err;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
+                  c.rows)
+            << joined << run.out;
+    }
+    // Oldest first, each row with its number, operation and outcome.
+    const CliRun all = history({});
+    EXPECT_EQ(all.out.rfind("1  ", 0), 0u) << all.out;
+    EXPECT_NE(all.out.find("  write  failed  Data Key Write Error: Data Key Not Present"),
+              std::string::npos);
+    EXPECT_NE(all.out.find("run=6/2"), std::string::npos);
+}
+
+TEST_F(HistoryCli, CsvAndJsonCarryEveryRowAndImage) {
+    const CliRun json = history({"--json", "--run", "6"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto rows = nlohmann::json::parse(json.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["place"], 1);
+    EXPECT_EQ(rows[1]["place"], 2);
+    EXPECT_EQ(rows[0]["operation"], "production write");
+    EXPECT_EQ(rows[0]["target"], "7740RPN(ip)");
+    EXPECT_EQ(rows[0]["image"].get<std::string>().size(), 1024u);
+
+    const CliRun csv = history({"--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind(HistoryCsvHeader(), 0), 0u);
+    std::string expected = HistoryCsvHeader();
+    for (const auto& e : rows_) expected += HistoryCsvRow(e);
+    EXPECT_EQ(csv.out, expected);
+}
+
+TEST_F(HistoryCli, ShowWritesARowsImage) {
+    const std::string out = dir_.file("row.key");
+    CliRun run = history({"show", std::to_string(rows_[2].id), "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(out), Bytes(*rows_[2].image));
+    run = history({"show", std::to_string(rows_[2].id)});
+    EXPECT_EQ(run.out, Bytes(*rows_[2].image));
+    // A read that did not complete has no image; a row that does not exist is no row.
+    run = history({"show", std::to_string(rows_[0].id)});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("holds no key image"), std::string::npos);
+    EXPECT_EQ(history({"show", "999"}).status, 2);
+}
+
+TEST_F(HistoryCli, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--op", "erase"},
+        {"--result", "maybe"},
+        {"--since", "yesterday"},
+        {"--until", "2026-13-01"},
+        {"--csv", "--json"},
+        {"show"},
+        {"show", "x"},
+        {"list"},
+        {"--run", "0"},
+    };
+    for (const auto& args : cases) {
+        const CliRun run = history(args);
+        EXPECT_EQ(run.status, 64) << args[0] << " " << run.err;
+        EXPECT_FALSE(run.err.empty()) << args[0];
+        EXPECT_TRUE(run.out.empty()) << args[0];
+    }
+}
+
+TEST(HistoryCliFile, AnUnreadableHistoryIsAnError) {
+    TempDir dir;
+    WriteFile(dir.file("h.sqlite"), std::string(4096, 'x'));
+    const CliRun run = RunCli({"history", "--history", dir.file("h.sqlite")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot open"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace corvane::test

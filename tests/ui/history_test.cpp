@@ -1,0 +1,447 @@
+// The key history of the window program: every key operation against the device simulator
+// leaves its row with the image it moved, production runs are batches, a history that cannot
+// be written stops nothing, the window program and corvane-cli write at once, and the history
+// window filters, opens, compares, saves and exports rows.
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include "app/ui/main_window.h"
+#include "app/ui/settings.h"
+#include "history/history_store.h"
+#include "history/ui/history_model.h"
+#include "history/ui/history_window.h"
+#include "history/ui/key_history.h"
+#include "keyimage/defaults.h"
+#include "link/ui/key_link.h"
+#include "link/ui/production_window.h"
+#include "reports/ui/compare_commands.h"
+#include "reports/ui/report_window.h"
+#include "sim_process.h"
+#include "ui_test_support.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+constexpr int kSimPort = 7;
+
+KeyImage Vtr2Key(std::uint8_t seed) {
+    KeyImage key = MakeDefaultBuffer(50, 1);
+    key[245] = 'A';  // the monitor ID "A<seed>"
+    key[246] = static_cast<std::uint8_t>('0' + seed % 10);
+    key[10] = seed;
+    SetBufferCRC(key);
+    return key;
+}
+
+// A main window with its key operations and history, and a simulated tool on port 7.
+struct Bench {
+    PortWindowAcknowledger portWindows;
+    QTemporaryDir dir;
+    Shell shell{50};
+    KeyLink* link;
+    SimProcess sim;
+    QString linkPath = dir.filePath(QStringLiteral("tool"));
+    QString historyFile = dir.filePath(QStringLiteral("history.sqlite"));
+    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
+
+    explicit Bench(const QString& history = {}) {
+        auto settings = OpenSettings();
+        settings->setValue(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
+        if (!history.isEmpty()) historyFile = history;
+        settings->setValue(QStringLiteral("history/file"), historyFile);
+        settings->sync();
+        link = InstallKeyOperations(*shell.window);
+        link->tool().setTiming({20, 1000, 0});
+    }
+    ~Bench() { link->closeDevice(); }
+
+    bool connect(const QStringList& simArgs, const KeyImage& key) {
+        WriteImageFile(keyFile, key);
+        if (!sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath} +
+                       simArgs)) {
+            return false;
+        }
+        int n = kSimPort;
+        return link->OpenPort(n) == 0;
+    }
+    KeyHistory& history() { return *FindKeyHistory(*shell.window); }
+    HistoryStore& store() { return *history().recorder().store(); }
+    std::vector<HistoryEntry> rows() { return store().list({}, 1000, std::nullopt, true); }
+    void trigger(const char* name) { shell.window->action(QString::fromLatin1(name))->trigger(); }
+};
+
+}  // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { settings_ = std::make_unique<IsolatedSettings>(); }
+    void cleanup() { settings_.reset(); }
+
+    void eachOperationLeavesItsRow() {
+        const KeyImage key = Vtr2Key(5);
+        KeyImage badCheck = key;
+        badCheck[300] ^= 0x40;
+        struct Case {
+            const char* name;
+            QStringList simArgs;
+            KeyImage key;
+            std::function<void(Bench&)> act;
+            HistoryOperation operation;
+            bool ok;
+            QString text;
+            // The image the row must hold; nullopt for none.
+            std::function<std::optional<KeyImage>(Bench&)> image;
+        };
+        auto theKey = [key](Bench&) { return std::optional<KeyImage>(key); };
+        auto whatTheSimHolds = [](Bench& b) {
+            return std::optional<KeyImage>(ReadImageFile(b.keyFile));
+        };
+        const Case cases[] = {
+            {"read",
+             {},
+             key,
+             [](Bench& b) {
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyRead");
+             },
+             HistoryOperation::Read,
+             true,
+             "Data Key Read Completed",
+             theKey},
+            {"read failing part-way",
+             {"--silent", "read:4", "--silent", "read:5"},
+             key,
+             [](Bench& b) {
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyRead");
+             },
+             HistoryOperation::Read,
+             false,
+             "Data Key Read Error: ",
+             [](Bench&) { return std::optional<KeyImage>(); }},
+            {"read with a wrong check value",
+             {},
+             badCheck,
+             [](Bench& b) {
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyRead");
+             },
+             HistoryOperation::Read,
+             false,
+             "Data Key Read Error: Invalid Data Check Value",
+             [badCheck](Bench&) { return std::optional<KeyImage>(badCheck); }},
+            {"write",
+             {},
+             PatternImage(3),
+             [](Bench& b) {
+                 b.shell.state.setParameterCheckDone(true);
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyWrite");
+             },
+             HistoryOperation::Write,
+             true,
+             "Data Key Write Completed",
+             whatTheSimHolds},
+            {"write failing part-way",
+             {"--silent", "write:5", "--silent", "write:6"},
+             PatternImage(3),
+             [](Bench& b) {
+                 b.shell.state.setParameterCheckDone(true);
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyWrite");
+             },
+             HistoryOperation::Write,
+             false,
+             "Data Key Write Error: ",
+             // The stamped image that was sent, not the key's half-written bytes.
+             [](Bench& b) { return std::optional<KeyImage>(b.shell.state.KeyBuffer()); }},
+            {"verify, same",
+             {},
+             key,
+             [key](Bench& b) {
+                 b.shell.state.setKeyBuffer(key);
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyVerify");
+             },
+             HistoryOperation::Verify,
+             true,
+             "Data Key is the same as the buffer",
+             theKey},
+            {"verify, different",
+             {},
+             key,
+             [key](Bench& b) {
+                 KeyImage other = key;
+                 other[20] ^= 1;
+                 SetBufferCRC(other);
+                 b.shell.state.setKeyBuffer(other);
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyVerify");
+             },
+             HistoryOperation::Verify,
+             false,
+             "Data Key is different than the buffer",
+             theKey},
+            {"compare",
+             {},
+             key,
+             [](Bench& b) { b.trigger("mnuDatakeyCompare"); },
+             HistoryOperation::Compare,
+             true,
+             "Data Key Read Completed",
+             theKey},
+        };
+        for (const Case& c : cases) {
+            Bench b;
+            QVERIFY2(b.connect(c.simArgs, c.key), c.name);
+            b.shell.state.setKeyFileName(QStringLiteral("/keys/elm.key"));
+            c.act(b);
+            const auto rows = b.rows();
+            QVERIFY2(rows.size() == 1, c.name);
+            const HistoryEntry& r = rows[0];
+            QVERIFY2(r.operation == c.operation, c.name);
+            QVERIFY2(r.ok == c.ok, c.name);
+            QVERIFY2(QString::fromStdString(r.resultText).startsWith(c.text),
+                     qPrintable(QString::fromLatin1(c.name) + ": " +
+                                QString::fromStdString(r.resultText)));
+            QVERIFY2(r.image == c.image(b), c.name);
+            QCOMPARE(r.targetModel, 50);
+            QCOMPARE(QString::fromStdString(r.port), b.linkPath);
+            QCOMPARE(r.firmware, std::string("12 rev 3.4"));
+            QCOMPARE(r.keyFile, std::string("/keys/elm.key"));
+            if (r.image && r.image == key) QCOMPARE(r.monitorId, std::string("A5"));
+            QCOMPARE(b.shell.dialogs.pending(), std::size_t(0));
+        }
+    }
+
+    void aProductionRunIsOneBatch() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key", "--silent", "write:21", "--silent", "write:22"},
+                          PatternImage(1)));
+        KeyImage image = Vtr2Key(7);
+        image[100] = 0x5A;  // production computes the check value afresh
+        b.shell.state.setKeyBuffer(image);
+        SetBufferCRC(image);
+        for (int run = 1; run <= 2; ++run) {
+            ProductionWindow w(*b.link, b.shell.window.get());
+            w.show();
+            int step = 0;
+            QTimer driver;
+            // Three keys in the first run (the second fails), one in the second.
+            const int keys = run == 1 ? 3 : 1;
+            QObject::connect(&driver, &QTimer::timeout, [&] {
+                const bool done = w.lamp(ProductionWindow::kDone)->lit();
+                const bool waiting =
+                    !done && w.findChild<QLabel*>("lblInsertKey")->text() ==
+                                 QStringLiteral("Insert the DataKey to be programmed.");
+                if (step == 2 * keys && waiting) {
+                    ++step;
+                    w.cmdControl_Click();
+                } else if (step % 2 == 0 && step < 2 * keys && waiting) {
+                    ++step;
+                    b.sim.control("insert", "inserted");
+                } else if (step % 2 == 1 && done) {
+                    ++step;
+                    b.sim.control("remove", "removed");
+                }
+            });
+            driver.start(20);
+            w.cmdControl_Click();
+            QCOMPARE(step, 2 * keys + 1);
+        }
+        HistoryFilter production;
+        production.operation = HistoryOperation::ProductionWrite;
+        auto rows = b.store().list(production, 100, std::nullopt, true);
+        std::reverse(rows.begin(), rows.end());
+        QCOMPARE(rows.size(), std::size_t(4));
+        const std::int64_t first = rows[0].runNumber;
+        QVERIFY(first > 0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows[i].runNumber, first);
+            QCOMPARE(rows[i].runPlace, i + 1);
+            QCOMPARE(*rows[i].image, image);
+        }
+        QVERIFY(rows[0].ok && !rows[1].ok && rows[2].ok);
+        QCOMPARE(rows[3].runNumber, first + 1);
+        QCOMPARE(rows[3].runPlace, 1);
+        HistoryFilter batch;
+        batch.runNumber = first;
+        QCOMPARE(b.store().count(batch).value_or(0), 3);
+    }
+
+    void aHistoryThatCannotBeWrittenStopsNothing() {
+        QTemporaryDir dir;
+        const QString corrupt = dir.filePath(QStringLiteral("history.sqlite"));
+        QFile file(corrupt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        Bench b(corrupt);
+        const KeyImage key = Vtr2Key(2);
+        QVERIFY(b.connect({}, key));
+        for (int i = 0; i < 2; ++i) {
+            b.shell.dialogs.answer(DialogAnswer::Ok);
+            if (i == 0) b.shell.dialogs.answer(DialogAnswer::Ok);
+            b.trigger("mnuDatakeyRead");
+            QCOMPARE(b.shell.state.KeyBuffer(), key);
+            QTRY_COMPARE(b.shell.dialogs.pending(), std::size_t(0));
+        }
+        QTest::qWait(50);
+        const auto messages = b.shell.dialogs.messages();
+        QCOMPARE(messages.size(), std::size_t(3));
+        QCOMPARE(messages[0].text, QStringLiteral("Data Key Read Completed"));
+        QVERIFY(messages[1].text.startsWith(
+            QStringLiteral("The key history could not be written:\r\n")));
+        QCOMPARE(messages[1].icon, MessageIcon::Exclamation);
+        QCOMPARE(messages[2].text, QStringLiteral("Data Key Read Completed"));
+    }
+
+    void theWindowProgramAndTheCommandLineWriteAtOnce() {
+        Bench b;
+        const KeyImage key = Vtr2Key(4);
+        QVERIFY(b.connect({}, key));
+        SimProcess other;
+        QTemporaryDir dir;
+        const QString otherKey = dir.filePath(QStringLiteral("other.bin"));
+        WriteImageFile(otherKey.toStdString(), PatternImage(9));
+        QVERIFY(other.start({"--key", otherKey}));
+        // corvane-cli reads its key over and over while the window program reads its own.
+        constexpr int kCliReads = 6;
+        QProcess cli;
+        cli.setProgram(QStringLiteral("/bin/sh"));
+        cli.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("for i in 1 2 3 4 5 6; do \"$0\" read -o \"$1\" "
+                                         "--device \"$2\" --open-delay 0 --history \"$3\" || "
+                                         "exit 1; done"),
+                          QStringLiteral(CORVANE_CLI_PATH), dir.filePath(QStringLiteral("out.key")),
+                          QString::fromStdString(other.path()), b.historyFile});
+        cli.start();
+        QVERIFY(cli.waitForStarted());
+        int reads = 0;
+        while (cli.state() != QProcess::NotRunning || reads < 3) {
+            b.shell.dialogs.answer(DialogAnswer::Ok);
+            b.trigger("mnuDatakeyRead");
+            ++reads;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY2(cli.readAllStandardError().isEmpty(), "corvane-cli warned");
+        HistoryFilter reads_;
+        reads_.operation = HistoryOperation::Read;
+        QCOMPARE(b.store().count(reads_).value_or(0), reads + kCliReads);
+        for (const HistoryEntry& e : b.rows()) {
+            QVERIFY(e.ok);
+            QVERIFY(e.image == key || e.image == PatternImage(9));
+        }
+        for (const MessageRequest& m : b.shell.dialogs.messages())
+            QCOMPARE(m.text, QStringLiteral("Data Key Read Completed"));
+    }
+
+    void theWindowFiltersOpensComparesSavesAndExports() {
+        Bench b;
+        std::vector<HistoryEntry> rows;
+        for (int i = 0; i < 600; ++i) {
+            HistoryEntry e;
+            e.operation = i % 2 ? HistoryOperation::Write : HistoryOperation::Read;
+            e.timeUtcMs = 1797156755000 + i * 1000;
+            e.ok = true;
+            e.targetModel = 50;
+            e.targetType = 1;
+            e.resultText = "Data Key Write Completed";
+            e.keyFile = i == 123 ? "/keys/Elm Street.key" : "/keys/k.key";
+            e.image = Vtr2Key(static_cast<std::uint8_t>(i % 10));
+            DescribeHistoryImage(e);
+            rows.push_back(e);
+        }
+        QVERIFY(b.store().addMany(rows));
+        b.trigger("mnuFileHistory");
+        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        QVERIFY(w);
+        // Fetched a page at a time, newest first.
+        QCOMPARE(w->model()->rowCount(), HistoryModel::kPageRows);
+        QCOMPARE(w->model()->entry(0)->id, rows.back().id);
+        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+
+        auto* search = w->findChild<QLineEdit*>("txtSearch");
+        QTest::keyClicks(search, QStringLiteral("elm st"));
+        QTRY_COMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->entry(0)->id, rows[123].id);
+        w->view()->setCurrentIndex(w->model()->index(0, 0));
+        const KeyImage image = *rows[123].image;
+
+        // Open as a new image, after the question about the modified buffer.
+        b.shell.state.setBufferModified(true);
+        b.shell.dialogs.answer(DialogAnswer::Yes);
+        w->findChild<QPushButton*>("cmdOpen")->click();
+        QCOMPARE(b.shell.dialogs.messages().back().text,
+                 QStringLiteral("The Data Key buffer contents have been modified but not written "
+                                "to a key.\r\nOpening a new file will cause changes to be lost."
+                                "\r\n\r\nContinue opening file?"));
+        QCOMPARE(b.shell.state.KeyBuffer(), image);
+        QCOMPARE(b.shell.state.KeyFileName(), kUnsavedFileName);
+        QVERIFY(!b.shell.state.BufferModified());
+
+        // Compare with the buffer: the same image, no differences.
+        KeyImage edited = image;
+        edited[20] ^= 1;
+        b.shell.state.setKeyBuffer(edited);
+        w->findChild<QPushButton*>("cmdCompare")->click();
+        auto* report =
+            qobject_cast<ReportWindow*>(b.shell.window->findChildWindow(kCompareWindowName));
+        QVERIFY(report);
+        QVERIFY(report->reportText().contains(QStringLiteral("History #%1").arg(rows[123].id)));
+
+        // Save as a key file.
+        const QString saved = b.dir.filePath(QStringLiteral("saved.key"));
+        b.shell.dialogs.answerFile(saved);
+        w->findChild<QPushButton*>("cmdSaveKey")->click();
+        QCOMPARE(ReadImageFile(saved.toStdString()), image);
+
+        // Export what the filter shows: reads only.
+        search->clear();
+        auto* operation = w->findChild<QComboBox*>("cmbOperation");
+        operation->setCurrentIndex(1);  // read
+        QVERIFY(w->model()->filter().operation == HistoryOperation::Read);
+        const QString csv = b.dir.filePath(QStringLiteral("export.csv"));
+        b.shell.dialogs.answerFile(csv);
+        w->findChild<QPushButton*>("cmdExport")->click();
+        QFile exported(csv);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = exported.readAll().split('\n');
+        QCOMPARE(lines.size(), 1 + 300 + 1);  // header, rows, and the empty piece after the last
+        QVERIFY(lines[0].startsWith("id,time,operation"));
+        QVERIFY(lines[1].contains(",read,"));
+
+        // Clear asks first; No keeps everything.
+        b.shell.dialogs.answer(DialogAnswer::No);
+        w->findChild<QPushButton*>("cmdClear")->click();
+        QCOMPARE(b.store().count({}).value_or(0), 600);
+        QVERIFY(b.shell.dialogs.messages().back().text.startsWith(
+            QStringLiteral("The history holds 600 key operations.")));
+        b.shell.dialogs.answer(DialogAnswer::Yes);
+        w->findChild<QPushButton*>("cmdClear")->click();
+        QCOMPARE(b.store().count({}).value_or(-1), 0);
+        QCOMPARE(w->model()->rowCount(), 0);
+    }
+
+  private:
+    std::unique_ptr<IsolatedSettings> settings_;
+};
+
+QTEST_MAIN(HistoryTest)
+#include "history_test.moc"
