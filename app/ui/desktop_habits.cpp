@@ -15,6 +15,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/recent_files.h"
+#include "app/ui/start_panel.h"
 #include "app/version.h"
 #include "keyimage/ui/key_file_commands.h"
 
@@ -81,25 +82,36 @@ void FillRecentMenu(MainWindow& window, RecentFiles& recent, QMenu& menu) {
         QAction* a = menu.addAction(QStringLiteral("&%1 ").arg(n) + shown);
         a->setObjectName(QStringLiteral("mnuFileRecentItem(%1)").arg(n - 1));
         a->setToolTip(shown);
-        QObject::connect(a, &QAction::triggered, &window, [&window, &recent, path, shown] {
-            if (!QFileInfo(path).isFile()) {
-                recent.remove(path);
-                window.dialogs().inform(
-                    QString::fromUtf8(kProductName),
-                    QStringLiteral("Can't open file: ") + shown +
-                        QStringLiteral("\r\n\r\nThe file is no longer there. It has been "
-                                       "removed from the list of recent key files."),
-                    MessageIcon::Exclamation);
-                return;
-            }
-            OpenKeyFileAt(window, path);
-        });
+        QObject::connect(a, &QAction::triggered, &window,
+                         [&window, path] { OpenRecentKeyFile(window, path); });
         ++n;
     }
     menu.menuAction()->setEnabled(!files.isEmpty());
 }
 
 }  // namespace
+
+void OpenRecentKeyFile(MainWindow& window, const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        if (RecentFiles* recent = RecentFilesOf(window)) recent->remove(path);
+        window.dialogs().inform(
+            QString::fromUtf8(kProductName),
+            QStringLiteral("Can't open file: ") + QDir::toNativeSeparators(path) +
+                QStringLiteral("\r\n\r\nThe file is no longer there. It has been "
+                               "removed from the list of recent key files."),
+            MessageIcon::Exclamation);
+        return;
+    }
+    OpenKeyFileAt(window, path);
+}
+
+void ConnectStartPanel(MainWindow& window, StartPanel& panel, RecentFiles& recent) {
+    panel.setRecentFiles(recent.files());
+    QObject::connect(&recent, &RecentFiles::changed, &panel,
+                     [&panel, &recent] { panel.setRecentFiles(recent.files()); });
+    QObject::connect(&panel, &StartPanel::recentFileChosen, &window,
+                     [&window](const QString& path) { OpenRecentKeyFile(window, path); });
+}
 
 RecentFiles* RecentFilesOf(const MainWindow& window) {
     return window.findChild<RecentFiles*>(QStringLiteral("RecentFiles"),

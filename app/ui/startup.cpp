@@ -122,8 +122,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallParameterForms(*window);
     InstallWizard(*window);
     InstallHelpKeys(*window);
-    InstallDesktopHabits(*window);
-    InstallStartPanel(*window);
+    ConnectStartPanel(*window, *InstallStartPanel(*window), *InstallDesktopHabits(*window));
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 

@@ -20,6 +20,7 @@
 
 #include "app/ui/desktop_habits.h"
 #include "app/ui/recent_files.h"
+#include "app/ui/start_panel.h"
 #include "keyimage/defaults.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "params/ui/parameter_form.h"
@@ -114,6 +115,25 @@ class DesktopHabitsTest : public QObject {
         QCOMPARE(shell.state.KeyFileName(), a);
         QCOMPARE(RecentFilesOf(*shell.window)->files().first(), a);
         QVERIFY(shell.dialogs.messages().empty());
+    }
+
+    // The start panel shows the same list and opens a file from it as the menu does.
+    void theStartPanelListsAndOpensRecentFiles() {
+        Shell shell(50);
+        StartPanel* panel = InstallStartPanel(*shell.window);
+        RecentFiles* recent = InstallDesktopHabits(*shell.window);
+        ConnectStartPanel(*shell.window, *panel, *recent);
+        const QString a = WriteBytes(dirHolder_, "a.key", Bytes(MakeDefaultBuffer(50, 1)));
+        recent->add(a);
+        QCOMPARE(panel->recentFiles(), (QStringList{a}));
+        emit panel->recentFileChosen(a);
+        QCOMPARE(shell.state.KeyFileName(), a);
+        const QString gone = dir_.filePath(QStringLiteral("gone.key"));
+        recent->add(gone);
+        shell.dialogs.answer(DialogAnswer::Ok);
+        emit panel->recentFileChosen(gone);
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
+        QCOMPARE(panel->recentFiles(), (QStringList{a}));
     }
 
     // A listed file that has gone: a message, and it leaves the list; the image stays.
