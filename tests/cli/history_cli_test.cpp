@@ -121,7 +121,7 @@ TEST_F(HistoryCli, ShowWritesARowsImage) {
     run = history({"show", std::to_string(rows_[0].id)});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("holds no key image"), std::string::npos);
-    EXPECT_EQ(history({"show", "999"}).status, 2);
+    EXPECT_EQ(history({"show", "999"}).status, 3);
 }
 
 TEST_F(HistoryCli, UsageErrors) {
@@ -148,7 +148,7 @@ TEST(HistoryCliFile, AnUnreadableHistoryIsAnError) {
     TempDir dir;
     WriteFile(dir.file("h.sqlite"), std::string(4096, 'x'));
     const CliRun run = RunCli({"history", "--history", dir.file("h.sqlite")});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("cannot open"), std::string::npos) << run.err;
 }
 

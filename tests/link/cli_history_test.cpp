@@ -54,7 +54,7 @@ TEST_F(CliHistoryTest, KeyCommandsRecordWhatTheyMoved) {
     r = run({"write", file("new.key"), "--target", "vtr3316", "--force"}, history);
     ASSERT_EQ(r.status, 0) << r.err;
     r = run({"verify", file("back.key")}, history);
-    ASSERT_EQ(r.status, 3) << r.err;  // the key holds the new image now
+    ASSERT_EQ(r.status, 1) << r.err;  // the key holds the new image now
     r = run({"verify", file("new.key"), "--no-history"}, history);
 
     const auto list = rows();
@@ -81,7 +81,7 @@ TEST_F(CliHistoryTest, KeyCommandsRecordWhatTheyMoved) {
 TEST_F(CliHistoryTest, AFailedReadKeepsNoImage) {
     start(test::PatternImage(2), {"--no-key"});
     const auto r = run({"read", "-o", file("back.key")}, file("h.sqlite"));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     const auto list = rows();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].ok);

@@ -40,7 +40,8 @@ TYPED
   timeout 40 script -qec "bash --norc --noprofile -i" /dev/null <"$scratch/typed" \
     >"$scratch/screen" 2>&1
   screen="$(tr -d '\r' <"$scratch/screen" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
-  grep -q '^inserted$' <<<"$screen" || fail "no answer to insert from the background job"
+  # The background job's answer may land on the line of the next prompt.
+  grep -qE '(^|[#$] )inserted$' <<<"$screen" || fail "no answer to insert from the background job"
   grep -q 'Stopped' <<<"$screen" && fail "the background simulator was stopped"
   grep -q '^WAITED 0$' <<<"$screen" || fail "the simulator did not end on quit"
   [ ! -e "$pipe" ] && [ ! -e "$link" ] || fail "the pipe or link was left behind"
