@@ -96,7 +96,8 @@ const std::vector<std::string>& CommonIds() {
         "frmConfirm",      "frmWizard-page1", "frmWizard-page2", "frmWizard-page3",
         "frmWizard-page4", "frmWizard-page5", "frmWizard-page6", "frmWizard-page7",
         "frmWizard-page8", "key-operations",  "key-files",       "reports",
-        "parameter-check", "port-settings",   "practising",      "key-layout"};
+        "parameter-check", "port-settings",   "practising",      "key-layout",
+        "frmHistory",      "frmPractice"};
     return ids;
 }
 

@@ -46,6 +46,7 @@ const QStringList kWindowTopics = {
     QStringLiteral("frmProduction"), QStringLiteral("frmAbout"),
     QStringLiteral("frmReport"),     QStringLiteral("frmLog"),
     QStringLiteral("frmCompare"),    QStringLiteral("frmConfirm"),
+    QStringLiteral("frmHistory"),    QStringLiteral("frmPractice"),
 };
 const QStringList kFurtherTopics = {
     QStringLiteral("key-operations"), QStringLiteral("key-files"),
