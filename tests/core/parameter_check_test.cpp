@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/channels.h"
+#include "tests/support/check_rule_cases.h"
 
 namespace corvane {
 namespace {
@@ -15,42 +16,12 @@ constexpr int kRpnModel = 7;
 constexpr int kVtrModel = 40;
 constexpr int kVtr2Model = 50;
 
-// Offsets of the bytes the tests set, written out here independently of the code under test.
-constexpr std::size_t kVtrAmu = 172;
-constexpr std::size_t kLos = 63;
-constexpr std::size_t kMinYellow = 95;
-constexpr std::size_t kMinYellowRed = 99;
-constexpr std::size_t kYellowDisable = 103;
-constexpr std::size_t kVtrCurrentSense = 107;
-constexpr std::size_t kVtrFieldCheck[3] = {146, 150, 154};
-constexpr std::size_t kVtr2FieldCheck[3] = {215, 219, 223};
-constexpr std::size_t kVtrVirtual = 160;
-constexpr std::size_t kVtr2Virtual = 229;
-constexpr std::size_t kVtr2SwitchPack = 241;
-constexpr std::size_t kVtrFya[3] = {284, 290, 296};   // OLP, protected, opposing of pair 1
-constexpr std::size_t kVtr2Fya[3] = {353, 359, 365};  // same for Vtr2
-constexpr std::size_t kRpnComm1 = 76;
-constexpr std::size_t kRpnMinYellow = 64;
-constexpr std::size_t kRpnMinYellowRed = 67;
-constexpr std::size_t kRpnYellowDisable = 70;
-
-constexpr std::uint8_t kRed = 1 << 5, kYellow = 2 << 5, kGreen = 3 << 5;
+using namespace testing::check_cases;
 
 KeyImage Blank(std::uint8_t formatVersion) {
     KeyImage image{};
     image[0] = formatVersion;
     return image;
-}
-
-void SetChannels(KeyImage& image, std::size_t first, std::initializer_list<int> channels) {
-    for (int n : channels)
-        image[first + (n - 1) / 8] |= static_cast<std::uint8_t>(1u << ((n - 1) % 8));
-}
-
-// Vtr and Vtr2 permissive pair (a, b), a < b, in the packed triangle from offset 1.
-void SetPair(KeyImage& image, int a, int b) {
-    const int k = (a - 1) * (64 - a) / 2 + (b - a - 1);
-    image[1 + k / 8] |= static_cast<std::uint8_t>(1 << (k % 8));
 }
 
 void SetVirtual(KeyImage& image, std::size_t base, int v, int colourInput, std::uint8_t byte) {

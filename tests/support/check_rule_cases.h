@@ -49,6 +49,7 @@ constexpr std::size_t kVtrFya[3] = {284, 290, 296};   // OLP, protected, opposin
 constexpr std::size_t kVtr2Fya[3] = {353, 359, 365};  // same for Vtr2
 constexpr std::size_t kRpnComm1 = 76;
 constexpr std::size_t kRpnMinYellow = 64;
+constexpr std::size_t kRpnMinYellowRed = 67;
 constexpr std::size_t kRpnYellowDisable = 70;
 constexpr std::uint8_t kRed = 1 << 5, kYellow = 2 << 5, kGreen = 3 << 5;
 constexpr std::uint8_t kFyaEnable = 1 << 5, kTrapDetect = 1 << 6;
