@@ -40,6 +40,17 @@ endif()
 file(READ ${HELP_DIR}/footer.html body)
 string(APPEND text "${body}")
 
+# A piece may take in a file of the help folder that several families share:
+# <!--#include NAME--> stands for the file NAME.
+while(text MATCHES "<!--#include ([^ >]+)-->")
+  set(name "${CMAKE_MATCH_1}")
+  if(NOT EXISTS ${HELP_DIR}/${name})
+    message(FATAL_ERROR "${FAMILY} help: ${name} is included but does not exist")
+  endif()
+  file(READ ${HELP_DIR}/${name} included)
+  string(REPLACE "<!--#include ${name}-->" "${included}" text "${text}")
+endwhile()
+
 foreach(word IN LISTS HELP_WORDS)
   string(REPLACE "{{${word}}}" "${HELP_WORD_${word}}" text "${text}")
 endforeach()

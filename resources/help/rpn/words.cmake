@@ -1,5 +1,5 @@
 # Words the shared help topics need from the 7740 family (see assemble_help.cmake).
-set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
+set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
     MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "7740 family monitors")
 set(HELP_WORD_FAMILY "7740")
@@ -31,3 +31,5 @@ permissives and the unit data (its page 3 edits the flashing-yellow-arrow settin
 rewrites the monitoring categories it derives from your answers.]=])
 set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmRpnPermissives">Permissives</a></li>
 <li><a href="#frmRpnUnitData">Unit Data</a></li>]=])
+# The family tag in the forms' names (frmRpnUnitData).
+set(HELP_WORD_FORM_TAG "Rpn")

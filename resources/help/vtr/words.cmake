@@ -1,5 +1,5 @@
 # Words the shared help topics need from the VTR family (see assemble_help.cmake).
-set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
+set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
     MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "VTR family monitors")
 set(HELP_WORD_FAMILY "VTR")
@@ -41,3 +41,5 @@ set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmVtrPermissives">Permissives</a>
 <li><a href="#frmVtrVirtual">Virtual Channel Assignments</a></li>
 <li><a href="#frmVtrFYA">FYA Parameters</a></li>
 <li><a href="#frmVtrUnitData">Unit Data</a></li>]=])
+# The family tag in the forms' names (frmVtrUnitData).
+set(HELP_WORD_FORM_TAG "Vtr")

@@ -1,5 +1,5 @@
 # Words the shared help topics need from the VTR-3316 family (see assemble_help.cmake).
-set(HELP_WORDS FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
+set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
     MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
 set(HELP_WORD_FAMILY_TITLE "VTR-3316 and VTRip-3316 monitors")
 set(HELP_WORD_FAMILY "VTR-3316")
@@ -47,3 +47,5 @@ set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmVtr2Permissives1">Permissives</
 <li><a href="#frmVtr2Virtual">Virtual Channel Assignments</a></li>
 <li><a href="#frmVtr2FYA">FYA Parameters</a></li>
 <li><a href="#frmVtr2UnitData">Unit Data</a></li>]=])
+# The family tag in the forms' names (frmVtr2UnitData).
+set(HELP_WORD_FORM_TAG "Vtr2")
