@@ -332,16 +332,8 @@ void HistoryWindow::cmdSaveKey_Click() {
     const std::optional<HistoryEntry> entry = currentEntry();
     const std::optional<KeyImage> image = ImageOf(entry, main.dialogs());
     if (!image) return;
-    FileRequest request;
-    request.kind = FileRequest::Kind::Save;
-    request.title = QStringLiteral("Save Key As");
-    request.fileName = QStringLiteral("*.key");
-    request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
-    request.confirmOverwrite = true;
-    const QString chosen = main.dialogs().chooseFile(request, Utf8(entry->keyFile));
-    if (chosen.isEmpty()) return;
-    WriteKeyFile(main.dialogs(), *image,
-                 QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+    const QString path = AskKeyFileToSave(main.dialogs(), Utf8(entry->keyFile));
+    if (!path.isEmpty()) WriteKeyFile(main.dialogs(), *image, path);
 }
 
 void HistoryWindow::cmdShowRun_Click() {

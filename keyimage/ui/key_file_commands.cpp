@@ -236,17 +236,21 @@ void SaveKeyFileCommand(MainWindow& window) {
     }
 }
 
-bool SaveKeyFileAsCommand(MainWindow& window) {
-    AppState& state = window.state();
+QString AskKeyFileToSave(Dialogs& dialogs, const QString& current) {
     FileRequest request;
     request.kind = FileRequest::Kind::Save;
     request.title = QStringLiteral("Save Key As");
     request.fileName = QStringLiteral("*.key");
     request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
     request.confirmOverwrite = true;
-    const QString chosen = window.dialogs().chooseFile(request, state.KeyFileName());
-    if (chosen.isEmpty()) return false;
-    const QString path = ShownPath(chosen);
+    const QString chosen = dialogs.chooseFile(request, current);
+    return chosen.isEmpty() ? QString() : ShownPath(chosen);
+}
+
+bool SaveKeyFileAsCommand(MainWindow& window) {
+    AppState& state = window.state();
+    const QString path = AskKeyFileToSave(window.dialogs(), state.KeyFileName());
+    if (path.isEmpty()) return false;
     if (!WriteKeyFile(window.dialogs(), state.KeyBuffer(), path)) return false;
     window.setCaptionPath(path);
     state.setBufferModified(false);

@@ -39,5 +39,8 @@ KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kin
 // not let a temporary file be made but the file itself is writable, the file is written
 // directly. On failure the path and the system's text are shown and false returned.
 bool WriteKeyFile(Dialogs& dialogs, const KeyImage& image, const QString& path);
+// The Save Key As dialog, starting at the file `current` names; the chosen path as messages
+// show it, or "" when the user cancelled.
+QString AskKeyFileToSave(Dialogs& dialogs, const QString& current);
 
 }  // namespace corvane
