@@ -31,10 +31,10 @@ const QString kLinesDescription =
 }  // namespace
 
 FindingLinks::FindingLinks(MainWindow& main, ReportWindow& log)
-    : QObject(&log), main_(main), log_(log), box_(log.textBox()) {
+    : QObject(&log), main_(main), log_(log), box_(log.textBox()), viewport_(box_->viewport()) {
     setObjectName(QStringLiteral("findingLinks"));
     box_->installEventFilter(this);
-    box_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(box_, &QTextEdit::cursorPositionChanged, this, &FindingLinks::cursorMoved);
 }
 
@@ -103,7 +103,7 @@ bool FindingLinks::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched == box_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const int line = lineAt(mouse->position().toPoint());
         if (const CheckFinding* f = findingAt(line)) {
@@ -116,7 +116,7 @@ bool FindingLinks::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched == box_->viewport() && event->type() == QEvent::ContextMenu) {
+    if (watched == viewport_ && event->type() == QEvent::ContextMenu) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = contextMenuAt(menuEvent->pos());
         menu->setAttribute(Qt::WA_DeleteOnClose);

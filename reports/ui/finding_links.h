@@ -48,6 +48,9 @@ class FindingLinks : public QObject {
     MainWindow& main_;
     ReportWindow& log_;
     QTextEdit* box_;
+    // Kept apart from box_: the text box is already half destroyed when its viewport's last
+    // events reach the filter, so box_->viewport() must not be called then.
+    QWidget* viewport_;
     QString text_;
     std::vector<CheckFinding> findings_;
 };

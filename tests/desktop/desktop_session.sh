@@ -5,6 +5,14 @@
 set -euo pipefail
 
 DESKTOP_WAIT_S=${DESKTOP_WAIT_S:-90}
+
+# In the sanitizer build the X client libraries are not ours to check: they keep memory until
+# the process ends, which LeakSanitizer would report, and libxkbcommon-x11 gives strndup a
+# length beyond the reply it copies from, which the strndup interceptor reports as an overflow.
+# The offscreen window tests check the program's own memory.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:intercept_strndup=0"
+fi
 desktop_scratch=$(mktemp -d)
 desktop_pids=()
 
