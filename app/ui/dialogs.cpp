@@ -206,13 +206,35 @@ DialogAnswer FromQtButton(int button, DialogButtons buttons) {
     }
 }
 
+// Icons and type names by kind only. Qt's own provider reads into a file to tell its type,
+// which blocks for ever on some of the kernel's files (/proc/kmsg) should the dialog look there.
 class KindIconProvider : public QFileIconProvider {
   public:
     QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
     QIcon icon(const QFileInfo& info) const override {
         return QFileIconProvider::icon(info.isDir() ? Folder : File);
     }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+    }
 };
+
+// Where the last of our file dialogs ended, for a request that names no folder of its own.
+QString& LastDialogFolder() {
+    static QString folder;
+    return folder;
+}
+
+// A dialog is created in its first folder: one set later would have had Qt list (and look
+// into) the folder it started in.
+QString StartFolder(const QString& requested) {
+    for (const QString& folder : {requested, LastDialogFolder()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !IsSystemFolder(folder)) return folder;
+    }
+    return QDir::homePath();
+}
 
 }  // namespace
 
@@ -226,17 +248,11 @@ DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
 }
 
 QString DesktopDialogs::fileName(const FileRequest& request) {
-    QFileDialog dialog(parent_, request.title);
-    // Icons by kind only: the default provider reads into files to tell their type, which
-    // blocks for ever on some of the kernel's files (/proc/kmsg) should the user go there.
+    QFileDialog dialog(parent_, request.title, StartFolder(request.directory));
     KindIconProvider icons;
     dialog.setIconProvider(&icons);
     const QString filters = QtFileFilter(request.filter);
     dialog.setNameFilter(filters);
-    if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
-    // Without a folder of ours Qt starts where its last dialog ended, which may be a folder
-    // the user was refused in.
-    if (IsSystemFolder(dialog.directory().absolutePath())) dialog.setDirectory(QDir::homePath());
     if (request.kind == FileRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -257,7 +273,9 @@ QString DesktopDialogs::fileName(const FileRequest& request) {
     if (!request.fileName.isEmpty() && !request.fileName.contains(QLatin1Char('*'))) {
         dialog.selectFile(request.fileName);
     }
-    if (dialog.exec() != QDialog::Accepted) return {};
+    const int answer = dialog.exec();
+    LastDialogFolder() = dialog.directory().absolutePath();
+    if (answer != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -475,6 +476,35 @@ class KeyFilesTest : public QObject {
         });
         QCOMPARE(desktop.fileName(request), QString());
         QCOMPARE(shown, QDir::homePath());
+    }
+
+    // The dialog names a file's type from its name alone: telling it from the contents means
+    // reading the file, which blocks for ever on a pipe or on some of the kernel's files.
+    void theDesktopDialogNeverLooksIntoFiles() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("notes"));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
+        file.close();
+        DesktopDialogs desktop;
+        FileRequest request;
+        request.kind = FileRequest::Kind::Open;
+        request.title = QStringLiteral("Open");
+        request.filter = QStringLiteral("Data Key Files (*.key)|*.key");
+        request.directory = dir.path();
+        QStringList types;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            for (const QString& name : {QStringLiteral("notes"), QStringLiteral("cabinet.key")})
+                types << dialog->iconProvider()->type(QFileInfo(dir.filePath(name)));
+            types << dialog->iconProvider()->type(QFileInfo(dir.path()));
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QCOMPARE(desktop.fileName(request), QString());
+        QCOMPARE(types, (QStringList{QStringLiteral("File"), QStringLiteral("KEY File"),
+                                     QStringLiteral("Folder")}));
     }
 
     // The real save dialog adds ".key" to a typed name without a suffix while the key filter
