@@ -54,6 +54,11 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE images(id INTEGER PRIMARY KEY, image BLOB NOT NULL);"
     "CREATE TRIGGER operations_deleted AFTER DELETE ON operations"
     " BEGIN DELETE FROM images WHERE id = old.id; END;",
+    // 2: run numbers are handed out by a row of their own when a run begins, so two programs
+    // in production mode at once never share one, and a cleared history never reuses one.
+    "CREATE TABLE runs(run_number INTEGER PRIMARY KEY, started_utc INTEGER NOT NULL);"
+    "INSERT INTO runs(run_number, started_utc)"
+    " SELECT run_number, MIN(time_utc) FROM operations WHERE run_number > 0 GROUP BY run_number;",
 };
 static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
 
@@ -513,8 +518,15 @@ std::optional<HistoryEntry> HistoryStore::find(std::int64_t id) {
 std::optional<std::int64_t> HistoryStore::nextRunNumber() {
     if (!db_) return std::nullopt;
     try {
-        return db_->db.execAndGet("SELECT COALESCE(MAX(run_number), 0) + 1 FROM operations")
-            .getInt64();
+        // One statement: it holds the write lock from the look at the highest number to the
+        // insert of the next.
+        SQLite::Statement s(db_->db,
+                            "INSERT INTO runs(run_number, started_utc) SELECT MAX("
+                            "(SELECT COALESCE(MAX(run_number), 0) FROM runs),"
+                            "(SELECT COALESCE(MAX(run_number), 0) FROM operations)) + 1, ?");
+        s.bind(1, static_cast<std::int64_t>(NowUtcMs()));
+        s.exec();
+        return db_->db.getLastInsertRowid();
     } catch (const std::exception& e) {
         fail("cannot read " + path_, e);
     }

@@ -94,7 +94,7 @@ struct HistoryRetention {
 
 class HistoryStore {
   public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     HistoryStore();
     ~HistoryStore();
@@ -122,7 +122,7 @@ class HistoryStore {
                                    bool withImages = false);
     std::optional<std::int64_t> count(const HistoryFilter& filter);
     std::optional<HistoryEntry> find(std::int64_t id);
-    // One more than the highest production run recorded.
+    // Begins a production run: a number no run has had in this history, kept from then on.
     std::optional<std::int64_t> nextRunNumber();
 
     // Adds many entries in one transaction (for generating test and benchmark histories).

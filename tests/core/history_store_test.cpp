@@ -223,6 +223,47 @@ TEST(HistoryStore, ANewerSchemaIsLeftAlone) {
     EXPECT_NE(store.lastError().find("newer version"), std::string::npos) << store.lastError();
 }
 
+// Two programs in production mode at once, both begun before either wrote a key, get runs of
+// their own; a history of the first schema keeps its runs' numbers when it is brought up to
+// date, and a cleared history never hands out an old number again.
+TEST(HistoryStore, RunNumbersAreNeverShared) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    HistoryStore first;
+    HistoryStore second;
+    ASSERT_TRUE(first.open(path)) << first.lastError();
+    ASSERT_TRUE(second.open(path)) << second.lastError();
+    EXPECT_EQ(first.nextRunNumber(), 1);
+    EXPECT_EQ(second.nextRunNumber(), 2);
+    HistoryEntry e = Entry(HistoryOperation::ProductionWrite, 0, true);
+    e.runNumber = 7;
+    ASSERT_TRUE(first.add(e)) << first.lastError();
+    EXPECT_EQ(second.nextRunNumber(), 8);
+    ASSERT_TRUE(first.clear()) << first.lastError();
+    EXPECT_EQ(first.nextRunNumber(), 9);
+}
+
+TEST(HistoryStore, AFirstSchemaHistoryKeepsItsRuns) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.open(path)) << store.lastError();
+        HistoryEntry e = Entry(HistoryOperation::ProductionWrite, 0, true);
+        e.runNumber = 3;
+        ASSERT_TRUE(store.add(e)) << store.lastError();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE runs; PRAGMA user_version=1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    HistoryStore store;
+    ASSERT_TRUE(store.open(path)) << store.lastError();
+    EXPECT_EQ(store.list({}, 10).size(), 1u);
+    EXPECT_EQ(store.nextRunNumber(), 4);
+}
+
 // A history that cannot be written: the recorder fails, says why, and wants the user told once.
 void ExpectFailsOnce(HistoryRecorder& recorder, const char* what) {
     HistoryEntry e = Entry(HistoryOperation::Write, 0, true);
