@@ -149,20 +149,22 @@ void KeyLink::showProgress(int done, int count) {
 
 void KeyLink::DatakeyRead() {
     AppState& s = state();
-    if (window_.anyFormDirty() &&
-        !dialogs().askYesNo(title(), QStringLiteral("Form parameters have been modified.\r\n"
-                                                    "Reading the data key will cause changes to "
-                                                    "be lost.\r\n\r\nContinue reading key?"))) {
-        return;
-    }
-    if (s.BufferModified() &&
-        !dialogs().askYesNo(title(),
-                            QStringLiteral("The Data Key buffer contents have been modified but "
-                                           "not written to a key.\r\nReading the data key will "
-                                           "cause changes to be lost.\r\n\r\nContinue reading "
-                                           "key?"))) {
-        return;
-    }
+    const auto keepForms = [this] {
+        return !dialogs().askYesNo(title(), QStringLiteral("Form parameters have been modified."
+                                                           "\r\nReading the data key will cause "
+                                                           "changes to be lost.\r\n\r\n"
+                                                           "Continue reading key?"));
+    };
+    const auto keepBuffer = [this] {
+        return !dialogs().askYesNo(
+            title(), QStringLiteral("The Data Key buffer contents have been modified but not "
+                                    "written to a key.\r\nReading the data key will cause "
+                                    "changes to be lost.\r\n\r\nContinue reading key?"));
+    };
+    const bool formsDirty = window_.anyFormDirty();
+    if (formsDirty && keepForms()) return;
+    if (s.BufferModified() && keepBuffer()) return;
+    const KeyImage before = s.KeyBuffer();
     beginTransfer(QStringLiteral("Status = Reading Data Key"));
     // The key is read into a scratch image: the image under edit is replaced only by a
     // complete read with a valid check value, so a failed read loses nothing.
@@ -178,6 +180,10 @@ void KeyLink::DatakeyRead() {
         window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Read Completed"));
         if (!outcome.checkValueValid) {
             dialogs().inform(kProduct, Text(outcome.message()));
+        } else if ((!formsDirty && window_.anyFormDirty() && keepForms()) ||
+                   (s.BufferModified() && s.KeyBuffer() != before && keepBuffer())) {
+            // Changes made while the key was being read are asked about as those made before;
+            // kept, the key's contents are still in the history.
         } else {
             s.setKeyBuffer(scratch);
             window_.refreshAllForms();

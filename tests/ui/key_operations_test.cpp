@@ -364,6 +364,59 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(b.shell.state.KeyBuffer(), b.shell.state.DefaultBuffer());
     }
 
+    // Changes made to the image while a key is read are asked about before the key's contents
+    // replace them, as changes made before the read are; an image opened from its file
+    // meanwhile has nothing to lose.
+    void aReadAsksBeforeDroppingChangesMadeDuringIt_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer");  // to the question after the read; -1: none asked
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("form saved, replace") << "form" << int(DialogAnswer::Yes) << true;
+        QTest::newRow("form saved, keep") << "form" << int(DialogAnswer::No) << false;
+        QTest::newRow("file opened") << "open" << -1 << true;
+    }
+    void aReadAsksBeforeDroppingChangesMadeDuringIt() {
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        Bench b;
+        const KeyImage key = Vtr2Key(3);
+        QVERIFY(b.connect({"--silent", "read:3"}, key));
+        const QString other = b.dir.filePath("other.key");
+        WriteImageFile(other.toStdString(), Vtr2Key(9));
+        if (change == "open") b.dialogs().answerFile(other);
+        if (answer >= 0) b.dialogs().answer(DialogAnswer(answer));
+        if (replaced) b.dialogs().answer(DialogAnswer::Ok);  // "Data Key Read Completed"
+        KeyImage edited{};
+        bool changed = false;
+        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
+                         [&](int done, int) {
+                             if (done != 2 || changed) return;
+                             changed = true;
+                             QTimer::singleShot(0, &b.window(), [&] {
+                                 if (change == "open") b.trigger("mnuFileOpen");
+                                 if (change == "form") {
+                                     const std::uint8_t edit[] = {0x77, 0x66};
+                                     b.shell.state.saveFormBytes(100, edit);
+                                 }
+                                 edited = b.shell.state.KeyBuffer();
+                             });
+                         });
+        b.trigger("mnuDatakeyRead");
+        QVERIFY(changed);
+        QCOMPARE(b.dialogs().pending(), std::size_t(0));
+        const auto asked = b.dialogs().messages();
+        const bool question =
+            std::any_of(asked.begin(), asked.end(), [](const auto& m) {
+                return m.text.startsWith(QStringLiteral("The Data Key buffer contents have been"));
+            });
+        QCOMPARE(question, answer >= 0);
+        QCOMPARE(b.shell.state.KeyBuffer(), replaced ? key : edited);
+        // A read leaves the flag as it found it.
+        QCOMPARE(b.shell.state.BufferModified(), change == "form");
+        QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Read Completed"));
+    }
+
     // A read refused because no key is in the tool leaves the key's state in the status panel,
     // and the poll goes on from there.
     void aReadWithoutAKeyShowsTheKeysState() {
