@@ -3,12 +3,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ui/help_window.h"
 #include "app/ui/settings.h"
+#include "link/install_paths.h"
 
 namespace corvane {
 
@@ -93,6 +96,27 @@ void TargetDialog::centreOver(const QWidget* window) {
         move(area.x() + qRound((area.width() - width()) / 2.0),
              area.y() + qRound((area.height() - height()) / 2.0));
     }
+}
+
+void TargetDialog::keyPressEvent(QKeyEvent* event) {
+    // Once the main window is up its F1 reaches every window first; at the first start there
+    // is none yet, and the topic comes from the help file of the family being chosen.
+    if (event->key() != Qt::Key_F1 || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const std::string_view file = HelpFileName(FamilyOf(selection().model));
+    const QString path =
+        RuntimeDataPath(QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())));
+    if (!help_) {
+        help_ = new HelpWindow(this);
+        help_->setWindowFlag(Qt::Window);
+    }
+    if (help_->fileName() != path && !help_->load(path)) return;
+    help_->showTopic(objectName());
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void TargetDialog::cmdOK_Click() {

@@ -8,6 +8,8 @@ class QComboBox;
 
 namespace corvane {
 
+class HelpWindow;
+
 // frmConfigTarget: chooses the default target monitor. OK stores the pair in the settings
 // ("target"/"model" and "target"/"type") and closes; the caller decides whether the running
 // program takes it too (only at the first start).
@@ -20,10 +22,18 @@ class TargetDialog : public QDialog {
     TargetId selection() const;
     bool confirmed() const { return confirmed_; }
 
+    // The help window F1 opened while no main window was there to open it (the first start),
+    // or null.
+    HelpWindow* helpWindow() const { return help_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void cmdOK_Click();
 
     QComboBox* cmbTarget_;
+    HelpWindow* help_ = nullptr;
     bool confirmed_ = false;
 };
 

@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -24,6 +26,7 @@
 #include "app/ui/help_topics.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
+#include "app/ui/target_dialog.h"
 #include "params/byte_map.h"
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
@@ -288,6 +291,19 @@ class HelpTopicsTest : public QObject {
         QTest::keyClick(dump, Qt::Key_F1);
         QCOMPARE(help->currentAnchor(), QStringLiteral("frmKeyDump"));
         QVERIFY(shell.dialogs.calls().empty());
+    }
+
+    // At the first start no main window is there yet: F1 in the target dialog opens the
+    // topic from the help file of the family being chosen.
+    void f1InTheFirstStartTargetDialog() {
+        TargetDialog dialog(0);
+        dialog.findChild<QComboBox*>(QStringLiteral("cmbTarget"))->setCurrentIndex(4);  // 7740RPN
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        HelpWindow* help = dialog.helpWindow();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(QFileInfo(help->fileName()).fileName(), QStringLiteral("rpnhelp.hlp"));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmConfigTarget"));
     }
 
     void helpOverAModalDialogCanBeUsed() {
