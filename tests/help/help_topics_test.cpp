@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/help_topic_ids.h"
+
 namespace {
 
 struct Topic {
@@ -88,17 +90,9 @@ bool IsCheckRuleTopic(const std::string& id) {
 }
 
 // Topics every family's file has.
-const std::vector<std::string>& CommonIds() {
-    static const std::vector<std::string> ids = {
-        "contents",        "frmMain",         "frmKeyDump",      "frmConfigCRC",
-        "frmConfigTarget", "frmOpenPort",     "frmCommBox",      "frmProduction",
-        "frmAbout",        "frmReport",       "frmLog",          "frmCompare",
-        "frmConfirm",      "frmWizard-page1", "frmWizard-page2", "frmWizard-page3",
-        "frmWizard-page4", "frmWizard-page5", "frmWizard-page6", "frmWizard-page7",
-        "frmWizard-page8", "key-operations",  "key-files",       "reports",
-        "parameter-check", "port-settings",   "practising",      "key-layout",
-        "frmHistory",      "frmPractice"};
-    return ids;
+std::vector<std::string> CommonIds() {
+    return {std::begin(corvane::testing::kCommonHelpTopics),
+            std::end(corvane::testing::kCommonHelpTopics)};
 }
 
 struct Family {

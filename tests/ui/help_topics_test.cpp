@@ -34,6 +34,7 @@
 #include "reports/ui/finding_links.h"
 #include "reports/ui/report_window.h"
 #include "tests/support/check_rule_cases.h"
+#include "tests/support/help_topic_ids.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -41,28 +42,12 @@ using namespace corvane::test;
 
 namespace {
 
-// The windows every family's file has a topic for, besides its parameter forms.
-const QStringList kWindowTopics = {
-    QStringLiteral("contents"),      QStringLiteral("frmKeyDump"),
-    QStringLiteral("frmConfigCRC"),  QStringLiteral("frmConfigTarget"),
-    QStringLiteral("frmOpenPort"),   QStringLiteral("frmCommBox"),
-    QStringLiteral("frmProduction"), QStringLiteral("frmAbout"),
-    QStringLiteral("frmReport"),     QStringLiteral("frmLog"),
-    QStringLiteral("frmCompare"),    QStringLiteral("frmConfirm"),
-    QStringLiteral("frmHistory"),    QStringLiteral("frmPractice"),
-};
-const QStringList kFurtherTopics = {
-    QStringLiteral("key-operations"), QStringLiteral("key-files"),
-    QStringLiteral("reports"),        QStringLiteral("parameter-check"),
-    QStringLiteral("port-settings"),  QStringLiteral("practising"),
-    QStringLiteral("key-layout"),
-};
-
 QStringList TopicsEveryFileNeeds(Family family) {
-    QStringList ids = kWindowTopics + kFurtherTopics;
+    QStringList ids;
+    for (std::string_view id : corvane::testing::kCommonHelpTopics)
+        ids << QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
     for (const FormInfo& f : FormsOf(family))
         ids << QString::fromLatin1(f.name.data(), static_cast<qsizetype>(f.name.size()));
-    for (int step = 0; step < 8; ++step) ids << QStringLiteral("frmWizard-page%1").arg(step + 1);
     for (std::string_view rule : CheckRuleIds(family))
         ids << QString::fromLatin1(rule.data(), static_cast<qsizetype>(rule.size()));
     return ids;
