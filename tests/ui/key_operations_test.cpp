@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
@@ -99,6 +101,16 @@ struct Bench {
     ScriptedDialogs& dialogs() { return shell.dialogs; }
     QString panel(int n) { return window().statusPanel(n)->text(); }
     void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
+    // Runs act once from the event loop, as a menu command comes, when the tool has answered
+    // for the second block of the operation under way; *acted tells whether it came.
+    void duringTransfer(bool* acted, std::function<void()> act) {
+        QObject::connect(&link->tool(), &ToolProtocol::blockTransferred, &window(),
+                         [this, acted, act = std::move(act)](int done, int) {
+                             if (done != 2 || *acted) return;
+                             *acted = true;
+                             QTimer::singleShot(0, &window(), act);
+                         });
+    }
 };
 
 }  // namespace
@@ -314,21 +326,15 @@ class KeyOperationsTest : public QObject {
         b.dialogs().answer(DialogAnswer::Ok);  // "Data Key Write Completed"
         KeyImage sent{};
         bool changed = false;
-        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
-                         [&](int done, int) {
-                             if (done != 2 || changed) return;
-                             changed = true;
-                             sent = b.shell.state.KeyBuffer();
-                             // From the event loop, as a menu command comes.
-                             QTimer::singleShot(0, &b.window(), [&] {
-                                 if (change == "new") b.trigger("mnuFileNew");
-                                 if (change == "open") b.trigger("mnuFileOpen");
-                                 if (change == "form") {
-                                     const std::uint8_t edit[] = {0x77, 0x66};
-                                     b.shell.state.saveFormBytes(100, edit);
-                                 }
-                             });
-                         });
+        b.duringTransfer(&changed, [&] {
+            sent = b.shell.state.KeyBuffer();
+            if (change == "new") b.trigger("mnuFileNew");
+            if (change == "open") b.trigger("mnuFileOpen");
+            if (change == "form") {
+                const std::uint8_t edit[] = {0x77, 0x66};
+                b.shell.state.saveFormBytes(100, edit);
+            }
+        });
         b.trigger("mnuDatakeyWrite");
         QVERIFY(changed);
         QCOMPARE(b.dialogs().pending(), std::size_t(0));
@@ -351,12 +357,7 @@ class KeyOperationsTest : public QObject {
         b.shell.state.setKeyBuffer(key);
         b.dialogs().answer(DialogAnswer::Ok);
         bool changed = false;
-        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
-                         [&](int done, int) {
-                             if (done != 2 || changed) return;
-                             changed = true;
-                             QTimer::singleShot(0, &b.window(), [&] { b.trigger("mnuFileNew"); });
-                         });
+        b.duringTransfer(&changed, [&] { b.trigger("mnuFileNew"); });
         b.trigger("mnuDatakeyVerify");
         QVERIFY(changed);
         QCOMPARE(b.dialogs().messages().back().text,
@@ -389,27 +390,21 @@ class KeyOperationsTest : public QObject {
         if (replaced) b.dialogs().answer(DialogAnswer::Ok);  // "Data Key Read Completed"
         KeyImage edited{};
         bool changed = false;
-        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
-                         [&](int done, int) {
-                             if (done != 2 || changed) return;
-                             changed = true;
-                             QTimer::singleShot(0, &b.window(), [&] {
-                                 if (change == "open") b.trigger("mnuFileOpen");
-                                 if (change == "form") {
-                                     const std::uint8_t edit[] = {0x77, 0x66};
-                                     b.shell.state.saveFormBytes(100, edit);
-                                 }
-                                 edited = b.shell.state.KeyBuffer();
-                             });
-                         });
+        b.duringTransfer(&changed, [&] {
+            if (change == "open") b.trigger("mnuFileOpen");
+            if (change == "form") {
+                const std::uint8_t edit[] = {0x77, 0x66};
+                b.shell.state.saveFormBytes(100, edit);
+            }
+            edited = b.shell.state.KeyBuffer();
+        });
         b.trigger("mnuDatakeyRead");
         QVERIFY(changed);
         QCOMPARE(b.dialogs().pending(), std::size_t(0));
         const auto asked = b.dialogs().messages();
-        const bool question =
-            std::any_of(asked.begin(), asked.end(), [](const auto& m) {
-                return m.text.startsWith(QStringLiteral("The Data Key buffer contents have been"));
-            });
+        const bool question = std::any_of(asked.begin(), asked.end(), [](const auto& m) {
+            return m.text.startsWith(QStringLiteral("The Data Key buffer contents have been"));
+        });
         QCOMPARE(question, answer >= 0);
         QCOMPARE(b.shell.state.KeyBuffer(), replaced ? key : edited);
         // A read leaves the flag as it found it.
@@ -450,15 +445,10 @@ class KeyOperationsTest : public QObject {
         b.dialogs().answer(DialogAnswer::Ok);
         bool closeAsked = false;
         bool stayedOpen = false;
-        QObject::connect(&b.link->tool(), &ToolProtocol::blockTransferred, &b.window(),
-                         [&](int done, int) {
-                             if (done != 2 || closeAsked) return;
-                             closeAsked = true;
-                             QTimer::singleShot(0, &b.window(), [&] {
-                                 b.trigger("mnuFileExit");
-                                 stayedOpen = b.window().isVisible() && b.link->portOpen();
-                             });
-                         });
+        b.duringTransfer(&closeAsked, [&] {
+            b.trigger("mnuFileExit");
+            stayedOpen = b.window().isVisible() && b.link->portOpen();
+        });
         b.trigger(kind == "read" ? "mnuDatakeyRead" : "mnuDatakeyWrite");
         QVERIFY(closeAsked);
         QVERIFY(stayedOpen);
