@@ -52,37 +52,20 @@ wait_until() {
   done
 }
 
-# Starts Xvfb on a display no server holds and openbox, and waits until the window manager has
-# taken the screen. The display is chosen here, not by the server: a server left to find one
-# itself tries the displays in use first, and while it does, clients of those displays (other
-# desktop tests running at once) can fail to connect. Tests starting together take turns.
+# Starts Xvfb on a free display (the server picks it) and openbox, and waits until the window
+# manager has taken the screen.
 start_desktop() {
-  for tool in Xvfb openbox xprop xdotool import flock; do
+  for tool in Xvfb openbox xprop xdotool import; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/common.sh installs it)"
   done
-  local lock="${TMPDIR:-/tmp}/corvane-desktop-displays.lock" lockfd n xvfb fdfile display=""
-  exec {lockfd}>"$lock"
-  flock "$lockfd"
-  for n in $(seq 100 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    fdfile="$desktop_scratch/display$n"
-    # The server tells on descriptor 3 when it listens; it exits at once when the display is
-    # taken after all (a server outside these tests).
-    Xvfb ":$n" -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$fdfile" {lockfd}>&- \
-      >"$desktop_scratch/xvfb.log" 2>&1 &
-    xvfb=$!
-    wait_until "the X server" server_started "$xvfb" "$fdfile"
-    if kill -0 "$xvfb" 2>/dev/null; then
-      desktop_pids+=("$xvfb")
-      display=":$n"
-      break
-    fi
-    wait "$xvfb" 2>/dev/null || true
-  done
-  flock -u "$lockfd"
-  exec {lockfd}>&-
-  [ -n "$display" ] || fail "no free X display between :100 and :199"
-  export DISPLAY="$display"
+  local fdfile="$desktop_scratch/display"
+  # Without -noreset the server starts over each time its last client leaves (the xprop that
+  # asks whether it answers), and a client connecting meanwhile (openbox) is turned away.
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$fdfile" \
+    >"$desktop_scratch/xvfb.log" 2>&1 &
+  desktop_pids+=($!)
+  wait_until "the X server" grep -q '[0-9]' "$fdfile"
+  export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
   wait_until "the X server to answer" xprop -root _NET_SUPPORTED
   openbox --sm-disable >"$desktop_scratch/openbox.log" 2>&1 &
   desktop_pids+=($!)
@@ -93,11 +76,6 @@ start_desktop() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/Corvane" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM
-}
-
-# True once the server has said it listens, or has gone.
-server_started() {
-  grep -q '[0-9]' "$2" || ! kill -0 "$1" 2>/dev/null
 }
 
 window_manager_running() {
