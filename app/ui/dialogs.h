@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include "app/message.h"
 
 class QPrinter;
@@ -33,6 +35,14 @@ struct FileRequest {
     bool confirmOverwrite = false;
     QString directory;      // the folder the dialog shows first; "" for the system's choice
     QString defaultSuffix;  // added to a name typed without one while the first filter is chosen
+
+    static FileRequest toOpen(QString title, QString fileName, QString filter) {
+        return {Kind::Open, std::move(title), std::move(fileName), std::move(filter)};
+    }
+    // A save asks before it replaces a file.
+    static FileRequest toSave(QString title, QString fileName, QString filter) {
+        return {Kind::Save, std::move(title), std::move(fileName), std::move(filter), true};
+    }
 };
 
 // The print dialog for a text. There is no page range to choose; "Selection" is offered only

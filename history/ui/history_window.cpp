@@ -347,13 +347,9 @@ void HistoryWindow::cmdExport_Click() {
     MainWindow& main = history_.window();
     HistoryStore* store = history_.recorder().store();
     if (store == nullptr) return;
-    FileRequest request;
-    request.kind = FileRequest::Kind::Save;
-    request.title = QStringLiteral("Export History");
-    request.fileName = QStringLiteral("history.csv");
-    request.filter = QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*");
-    request.confirmOverwrite = true;
-    const QString chosen = main.dialogs().chooseFile(request);
+    const QString chosen = main.dialogs().chooseFile(
+        FileRequest::toSave(QStringLiteral("Export History"), QStringLiteral("history.csv"),
+                            QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*")));
     if (chosen.isEmpty()) return;
     BusyCursor busy;
     // Every row the filter shows, not only those fetched so far.

@@ -136,11 +136,9 @@ void OpenKeyFileCommand(MainWindow& window) {
     }
     AppState& state = window.state();
     Dialogs& dialogs = window.dialogs();
-    FileRequest request;
-    request.kind = FileRequest::Kind::Open;
-    request.title = QStringLiteral("Open");
-    request.fileName = QStringLiteral("*.key");
-    request.filter = QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*");
+    const FileRequest request =
+        FileRequest::toOpen(QStringLiteral("Open"), QStringLiteral("*.key"),
+                            QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*"));
     LoadKeyFile(window, dialogs.chooseFile(request, state.KeyFileName()));
 }
 
@@ -237,13 +235,10 @@ void SaveKeyFileCommand(MainWindow& window) {
 }
 
 QString AskKeyFileToSave(Dialogs& dialogs, const QString& current) {
-    FileRequest request;
-    request.kind = FileRequest::Kind::Save;
-    request.title = QStringLiteral("Save Key As");
-    request.fileName = QStringLiteral("*.key");
-    request.filter = QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*");
-    request.confirmOverwrite = true;
-    const QString chosen = dialogs.chooseFile(request, current);
+    const QString chosen = dialogs.chooseFile(
+        FileRequest::toSave(QStringLiteral("Save Key As"), QStringLiteral("*.key"),
+                            QStringLiteral("Key Files (*.key)|*.key|All Files (*.*)|*.*")),
+        current);
     return chosen.isEmpty() ? QString() : ShownPath(chosen);
 }
 

@@ -41,12 +41,10 @@ ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& other,
 void CompareWithKeyFileCommand(MainWindow& main) {
     Dialogs& dialogs = main.dialogs();
     const QString product = QString::fromUtf8(kProductName);
-    FileRequest request;
-    request.kind = FileRequest::Kind::Open;
-    request.title = QStringLiteral("Compare with Key File");
-    request.fileName = QStringLiteral("*.key");
-    request.filter = QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*");
-    const QString chosen = dialogs.chooseFile(request, main.state().KeyFileName());
+    const QString chosen = dialogs.chooseFile(
+        FileRequest::toOpen(QStringLiteral("Compare with Key File"), QStringLiteral("*.key"),
+                            QStringLiteral("Data Key Files (*.key)|*.key|All Files (*.*)|*.*")),
+        main.state().KeyFileName());
     if (chosen.isEmpty()) return;
     const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     KeyImage other{};

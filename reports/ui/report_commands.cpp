@@ -111,13 +111,9 @@ bool WriteReportFile(Dialogs& dialogs, const QString& path, const QString& text)
 void SaveReportAsCommand(MainWindow& main) {
     QPointer<ReportWindow> report = ActiveReportWindow(main);
     if (!report || !report->isUnsaved()) return;
-    FileRequest request;
-    request.kind = FileRequest::Kind::Save;
-    request.title = QStringLiteral("Save Report As");
-    request.fileName = QStringLiteral("Untitled.txt");
-    request.filter = QStringLiteral("Report Files (*.TXT)|*.txt|All Files (*.*)|*.*");
-    request.confirmOverwrite = true;
-    const QString chosen = main.dialogs().chooseFile(request);
+    const QString chosen = main.dialogs().chooseFile(
+        FileRequest::toSave(QStringLiteral("Save Report As"), QStringLiteral("Untitled.txt"),
+                            QStringLiteral("Report Files (*.TXT)|*.txt|All Files (*.*)|*.*")));
     if (chosen.isEmpty() || !report) return;
     const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     if (!WriteReportFile(main.dialogs(), path, report->reportText())) return;
