@@ -111,14 +111,20 @@ class HistoryTest : public QObject {
         auto whatTheSimHolds = [](Bench& b) {
             return std::optional<KeyImage>(ReadImageFile(b.keyFile));
         };
+        const auto read = [](Bench& b) {
+            b.shell.dialogs.answer(DialogAnswer::Ok);
+            b.trigger("mnuDatakeyRead");
+        };
+        const auto write = [](Bench& b) {
+            b.shell.state.setParameterCheckDone(true);
+            b.shell.dialogs.answer(DialogAnswer::Ok);
+            b.trigger("mnuDatakeyWrite");
+        };
         const Case cases[] = {
             {"read",
              {},
              key,
-             [](Bench& b) {
-                 b.shell.dialogs.answer(DialogAnswer::Ok);
-                 b.trigger("mnuDatakeyRead");
-             },
+             read,
              HistoryOperation::Read,
              true,
              "Data Key Read Completed",
@@ -126,10 +132,7 @@ class HistoryTest : public QObject {
             {"read failing part-way",
              {"--silent", "read:4", "--silent", "read:5"},
              key,
-             [](Bench& b) {
-                 b.shell.dialogs.answer(DialogAnswer::Ok);
-                 b.trigger("mnuDatakeyRead");
-             },
+             read,
              HistoryOperation::Read,
              false,
              "Data Key Read Error: ",
@@ -137,10 +140,7 @@ class HistoryTest : public QObject {
             {"read with a wrong check value",
              {},
              badCheck,
-             [](Bench& b) {
-                 b.shell.dialogs.answer(DialogAnswer::Ok);
-                 b.trigger("mnuDatakeyRead");
-             },
+             read,
              HistoryOperation::Read,
              false,
              "Data Key Read Error: Invalid Data Check Value",
@@ -148,11 +148,7 @@ class HistoryTest : public QObject {
             {"write",
              {},
              PatternImage(3),
-             [](Bench& b) {
-                 b.shell.state.setParameterCheckDone(true);
-                 b.shell.dialogs.answer(DialogAnswer::Ok);
-                 b.trigger("mnuDatakeyWrite");
-             },
+             write,
              HistoryOperation::Write,
              true,
              "Data Key Write Completed",
@@ -160,11 +156,7 @@ class HistoryTest : public QObject {
             {"write failing part-way",
              {"--silent", "write:5", "--silent", "write:6"},
              PatternImage(3),
-             [](Bench& b) {
-                 b.shell.state.setParameterCheckDone(true);
-                 b.shell.dialogs.answer(DialogAnswer::Ok);
-                 b.trigger("mnuDatakeyWrite");
-             },
+             write,
              HistoryOperation::Write,
              false,
              "Data Key Write Error: ",
