@@ -2,7 +2,6 @@
 // the key operations and production mode over it, its faults, its cable and its end.
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "link/ui/key_link.h"
 #include "link/ui/practice_window.h"
 #include "link/ui/production_window.h"
+#include "production_scenario.h"
 #include "sim_process.h"
 #include "ui_test_support.h"
 
@@ -68,38 +68,6 @@ struct Bench {
 KeyImage ReadKeyFile() {
     return ReadImageFile(PracticeProgrammer::KeyPath().toStdString());
 }
-
-// Steps run from a timer while production mode runs its own waits; a scenario that makes no
-// progress for 15 s presses Exit, so the test fails instead of hanging.
-class Scenario {
-  public:
-    Scenario& then(std::function<bool()> ready, std::function<void()> act) {
-        steps_.push_back({std::move(ready), std::move(act)});
-        return *this;
-    }
-    void start(ProductionWindow& window) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
-            if (next_ < steps_.size() && steps_[next_].first()) {
-                steps_[next_++].second();
-                idle_.restart();
-            }
-            if (idle_.elapsed() > 15000 && window.running()) {
-                stalled_ = true;
-                window.cmdControl_Click();
-            }
-        });
-        idle_.start();
-        timer_.start(20);
-    }
-    bool finished() const { return next_ == steps_.size() && !stalled_; }
-
-  private:
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
-    std::size_t next_ = 0;
-    QElapsedTimer idle_;
-    bool stalled_ = false;
-    QTimer timer_;
-};
 
 }  // namespace
 
