@@ -175,8 +175,9 @@ const bool kRegistered =
     RegisterCliCommand(
         {"export",
          "FILE --target VALUE [-o OUT] [--force]",
-         "Writes every category of a key file, decoded, as JSON (docs/key-format.md). An "
-         "invalid check value is refused unless --force.",
+         "Writes every category of a key file, decoded, as JSON (the format is described in "
+         "/usr/share/doc/corvane/key-format.md). An invalid check value is refused unless "
+         "--force.",
          {{"--target", "VALUE", "target model; its family gives the key's layout"},
           {"-o", "OUT", "write the JSON to OUT instead of standard output"},
           {"--force", "", "export a file whose check value is invalid"}},

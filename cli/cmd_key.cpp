@@ -92,6 +92,20 @@ std::vector<OptionSpec> WithHistoryOptions(std::vector<OptionSpec> options) {
     return options;
 }
 
+// A device named without a folder is opened in /dev. When /dev has no such device, the
+// message says where it looked and, when a file of that name lies here (a simulator's link),
+// how to name that one. Empty when the name has a folder or /dev has it.
+std::string NotInDevText(const std::string& device) {
+    std::error_code ec;
+    if (device.empty() || device.find('/') != std::string::npos ||
+        std::filesystem::exists("/dev/" + device, ec))
+        return {};
+    std::string text =
+        device + ": no such device in /dev (a name without a folder is looked for there)";
+    if (std::filesystem::exists(device, ec)) text += "; for the one here, give ./" + device;
+    return text;
+}
+
 // The event loop the engine's waits run on, and the device the command talks to.
 class KeySession {
   public:
@@ -234,7 +248,10 @@ class KeySession {
         }
         where_ = path;
         if (result != kResultOk) {
-            if (tool->portOpenFailed()) {
+            if (const std::string missing = NotInDevText(device);
+                tool->portOpenFailed() && !missing.empty()) {
+                context.error(missing);
+            } else if (tool->portOpenFailed()) {
                 context.error(path +
                               (number && *number == usbPortNumber
                                    ? ": the USB programming tool is not plugged in ("

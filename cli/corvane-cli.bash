@@ -34,7 +34,13 @@ _corvane_cli() {
             COMPREPLY=($(compgen -f -- "${cur:-/dev/tty}"))
             return
             ;;
-        --at | --port | --open-delay)
+        --op | --result)
+            # The values as the command's help lists them: "read, write ... or compare".
+            COMPREPLY=($(compgen -W "$("$program" help "$command" 2>/dev/null |
+                sed -n "s/^      $prev [A-Z]*  *//p" | sed 's/,/ /g; s/ or / /g')" -- "$cur"))
+            return
+            ;;
+        --at | --port | --open-delay | --since | --until | --run | --text)
             return
             ;;
         -o)
@@ -44,18 +50,21 @@ _corvane_cli() {
             ;;
     esac
 
+    # The commands are the lines of the help text before its general options.
     if [[ -z "$command" ]]; then
         if [[ "$cur" == -* ]]; then
-            COMPREPLY=($(compgen -W "--help --version --crlf -h -V" -- "$cur"))
+            # Only these stand before the command; --crlf comes after it.
+            COMPREPLY=($(compgen -W "--help --version -h -V" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "help $("$program" help 2>/dev/null |
-                sed -n 's/^  \([a-z][a-z]*\) .*/\1/p')" -- "$cur"))
+                sed -n '/^General options/q; s/^  \([a-z][a-z]*\)  .*/\1/p')" -- "$cur"))
         fi
         return
     fi
     if [[ "$command" == help ]]; then
+        [[ $COMP_CWORD -eq 2 ]] || return
         COMPREPLY=($(compgen -W "$("$program" help 2>/dev/null |
-            sed -n 's/^  \([a-z][a-z]*\) .*/\1/p')" -- "$cur"))
+            sed -n '/^General options/q; s/^  \([a-z][a-z]*\)  .*/\1/p')" -- "$cur"))
         return
     fi
     if [[ "$cur" == -* ]]; then

@@ -144,13 +144,80 @@ void PrintCommandHelp(std::ostream& out, const CliCommand& c, const CLI::App& su
     }
 }
 
+// The commands as a user meets them: making and looking into key files, checking and
+// reporting, the key itself, and the record of what was done; each with one line.
+struct CommandLine {
+    std::string_view name;
+    std::string_view line;
+};
+struct CommandGroup {
+    std::string_view title;
+    std::vector<CommandLine> commands;
+};
+const std::vector<CommandGroup>& CommandGroups() {
+    static const std::vector<CommandGroup> groups = {
+        {"Make and inspect key files",
+         {{"new", "write the default image of a target"},
+          {"hex", "show a key file in hexadecimal"},
+          {"info", "show a key file's check value, format version and family"},
+          {"export", "write a key file as JSON"},
+          {"import", "make a key file from JSON"},
+          {"diff", "show the differences between two key files"}}},
+        {"Check and report",
+         {{"check", "the parameter check report of a key file"},
+          {"report", "the buffer report of a key file"}}},
+        {"Keys (through the programming tool or the serial key reader)",
+         {{"status", "whether a key is inserted, and the tool's firmware"},
+          {"read", "read the key into a key file"},
+          {"write", "write a key file to the key, then read it back"},
+          {"verify", "compare the key with a key file"}}},
+        {"History of key operations",
+         {{"history", "list the operations recorded, or write the image of one"}}},
+    };
+    return groups;
+}
+
+// The one line of a command: from its group, else the first part of its summary.
+std::string OneLine(const CliCommand& c) {
+    for (const CommandGroup& g : CommandGroups()) {
+        for (const CommandLine& l : g.commands) {
+            if (l.name == c.name) return std::string(l.line);
+        }
+    }
+    const std::string& summary = c.summary;
+    return summary.substr(0, summary.find_first_of(".;:("));
+}
+
+void PrintCommandLine(std::ostream& out, const CliCommand& c) {
+    std::string left = "  " + std::string(c.name);
+    left.resize(std::max<std::size_t>(left.size() + 2, 12), ' ');
+    PrintWrapped(out, left, 12, OneLine(c));
+}
+
 void PrintUsage(std::ostream& out, const Parser& parser) {
     out << "Usage: corvane-cli COMMAND [ARGUMENTS] [--crlf]\n"
            "       corvane-cli help [COMMAND]\n\n"
-        << parser.app.get_description() << "\n\nCommands:\n";
-    for (const CliCommand& c : CliCommands())
-        PrintCommandHelp(out, c, *parser.app.get_subcommand(std::string(c.name)));
-    out << "\nGeneral options:\n";
+        << parser.app.get_description() << '\n';
+    std::vector<std::string_view> listed;
+    for (const CommandGroup& g : CommandGroups()) {
+        out << '\n' << g.title << ":\n";
+        for (const CommandLine& l : g.commands) {
+            if (const CliCommand* c = FindCommand(l.name)) {
+                PrintCommandLine(out, *c);
+                listed.push_back(c->name);
+            }
+        }
+    }
+    // A command no group names yet still shows.
+    bool other = false;
+    for (const CliCommand& c : CliCommands()) {
+        if (std::find(listed.begin(), listed.end(), c.name) != listed.end()) continue;
+        if (!other) out << "\nOther commands:\n";
+        other = true;
+        PrintCommandLine(out, c);
+    }
+    out << "\n'corvane-cli help COMMAND' shows a command's arguments and options.\n"
+           "\nGeneral options:\n";
     PrintWrapped(out, "  --crlf                   ", 27,
                  parser.app.get_option("--crlf")->get_description());
     out << "  -h, --help               show this text (after a command: that command's part)\n"
@@ -219,7 +286,8 @@ int main(int argc, char** argv) {
     Parser parser;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        PrintUsage(std::cerr, parser);
+        std::cerr << "Usage: corvane-cli COMMAND [ARGUMENTS]\n"
+                     "'corvane-cli help' lists the commands.\n";
         return kExitUsage;
     }
     // "help [COMMAND]" reads as "[COMMAND] --help".

@@ -896,9 +896,15 @@ class BoundedBuilder {
                 "the number " + token + " at byte " + std::to_string(position) + " is too large",
                 "whole numbers within the ranges of the key's fields");
         }
-        error = std::string("(file): not JSON: ") + e.what();
+        notJsonAt = position;
+        notJsonReason = e.what();
         return false;
     }
+
+    // Where the text stopped being JSON (a byte count from 1, as the library gives it) and
+    // the library's own account of why, which NotJsonText puts in the program's words.
+    std::optional<std::size_t> notJsonAt;
+    std::string notJsonReason;
 
   private:
     struct Frame {
@@ -973,6 +979,44 @@ class BoundedBuilder {
     std::vector<Frame> frames_;
 };
 
+// The refusal of a text that is not JSON, in the program's words: where it stopped being
+// JSON, by line and column, and why, as far as the parser's account of it tells.
+std::string NotJsonText(std::string_view text, std::size_t position, std::string_view reason) {
+    struct Cause {
+        std::string_view found;  // in the parser's account
+        std::string_view said;
+    };
+    static constexpr Cause kCauses[] = {
+        // Before "expected end of input", which it holds.
+        {"unexpected end of input", "the text ends inside the JSON document"},
+        {"expected end of input", "more follows the JSON document"},
+        {"UTF-8", "a byte that is not UTF-8 text"},
+        {"control character", "a control character inside a quoted text"},
+        {"escape", "a backslash not followed by a JSON escape"},
+    };
+    std::string why = "a character JSON does not allow there";
+    for (const Cause& c : kCauses) {
+        if (reason.find(c.found) != std::string_view::npos) {
+            why = c.said;
+            break;
+        }
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "(file): not JSON: the text is empty";
+    // The parser counts the byte it stopped at from 1.
+    const std::size_t at = std::min(position > 0 ? position - 1 : 0, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "(file): not JSON: line " + std::to_string(line) + ", column " +
+           std::to_string(at - lineStart + 1) + ": " + why;
+}
+
 // Parses one JSON document that makes up the whole text (white space around it). Returns ""
 // or the one line that says why the text is refused.
 std::string ParseBounded(std::string_view text, Json& root) {
@@ -985,9 +1029,13 @@ std::string ParseBounded(std::string_view text, Json& root) {
     try {
         const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
+        if (!ok && builder.notJsonAt)
+            return NotJsonText(text, *builder.notJsonAt, builder.notJsonReason);
         if (!ok) return builder.error.empty() ? "(file): not JSON" : builder.error;
+    } catch (const nlohmann::json::parse_error& e) {
+        return NotJsonText(text, e.byte, e.what());
     } catch (const nlohmann::json::exception& e) {
-        return std::string("(file): not JSON: ") + e.what();
+        return NotJsonText(text, 0, e.what());
     } catch (const std::exception& e) {
         return std::string("(file): cannot be read: ") + e.what();
     }
@@ -1075,6 +1123,18 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
         result.errors.emplace_back("(target): no family to read the key for");
         return result;
     }
+    // The family must be the target's: a key of another layout would be read wrongly. A key
+    // of another family fails nearly every field of this one, so that is all there is to say.
+    const std::string familyName(kFamilyNames[static_cast<int>(family)]);
+    const std::string familyAllowed = "\"" + familyName + "\", the family of the target";
+    if (const auto f = root.is_object() ? root.find("family") : root.end();
+        f != root.end() && f->is_string() && f->get<std::string>() != familyName &&
+        std::find(std::begin(kFamilyNames) + 1, std::end(kFamilyNames), f->get<std::string>()) !=
+            std::end(kFamilyNames)) {
+        result.errors.push_back("family: " + Quoted(f->get<std::string>()) +
+                                " is not the target's family; allowed: " + familyAllowed);
+        return result;
+    }
     Reader r;
     Names keys;
     switch (family) {
@@ -1103,9 +1163,7 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     }
     r.choice(top, "", "schema", {kKeyJsonSchema});
     r.number(top, "", "schemaVersion", kKeyJsonSchemaVersion, kKeyJsonSchemaVersion);
-    // The family must be the target's: a key of another layout would be read wrongly.
-    const std::string familyName(kFamilyNames[static_cast<int>(family)]);
-    const std::string familyAllowed = "\"" + familyName + "\", the family of the target";
+    // Any other text in the family field is refused among the other problems.
     if (const Json* f = r.member(*top, "", "family", familyAllowed)) {
         if (!f->is_string())
             r.refuse("family", "wrong type, " + JsonTypeName(*f), familyAllowed);

@@ -4,21 +4,22 @@
 CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORVANE_BUILD="${CORVANE_BUILD:-$CORVANE_ROOT/build}"
 
-# What building and running the programs needs.
+# What building and running the programs needs, and jq, with which the README's walk-through
+# changes exported keys.
 CORVANE_BUILD_PACKAGES=(
   cmake g++ make ccache pkg-config gzip
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev libgl-dev qt6-qpa-plugins
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 jq
   libcli11-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
 )
 # What the tests, the benchmarks and the fuzz build need besides: GoogleTest and Google
 # Benchmark, pdftotext for printed pages, Xvfb for the desktop tests, clang with libFuzzer,
-# dpkg-dev, lintian and desktop-file-utils for the Debian package test, jq for the README.
+# dpkg-dev, lintian, desktop-file-utils and man-db (man --warnings) for the Debian package test.
 CORVANE_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   poppler-utils xvfb xauth openbox xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
-  dpkg-dev lintian desktop-file-utils jq
+  dpkg-dev lintian desktop-file-utils man-db
 )
 
 # Prints a stage of the work, so a long first run shows where it is.

@@ -34,6 +34,15 @@ TEST(CliHelp, WholeText) {
     EXPECT_TRUE(run.err.empty());
 }
 
+// Without a command: the usage in one line and the way to the help, not the help itself.
+TEST(CliHelp, NoCommandGivesTheUsage) {
+    const CliRun run = RunCli({});
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "Usage: corvane-cli COMMAND [ARGUMENTS]\n'corvane-cli help' lists the commands.\n");
+}
+
 TEST(CliOutput, SymlinkIsFollowedToItsTarget) {
     TempDir dir;
     const std::string target = dir.file("real.key");

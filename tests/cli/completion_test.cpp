@@ -40,11 +40,17 @@ TEST(CliCompletion, CommandsOptionsTargetsAndFiles) {
         std::string offered;
     } cases[] = {
         {"corvane-cli \"\"",
-         "help check history new hex info export import diff status read write verify report\n"},
+         "help new hex info export import diff check report status read write verify history\n"},
         {"corvane-cli im", "import\n"},
         {"corvane-cli help ex", "export\n"},
-        {"corvane-cli -", "--help --version --crlf -h -V\n"},
+        {"corvane-cli help export \"\"", "\n"},
+        // Before the command only what the program takes there; --crlf follows the command.
+        {"corvane-cli -", "--help --version -h -V\n"},
         {"corvane-cli import x.json -", "--target -o --crlf --help\n"},
+        {"corvane-cli history --op \"\"", "read write verify production-write compare\n"},
+        {"corvane-cli history --op pro", "production-write\n"},
+        {"corvane-cli history --result \"\"", "ok failed\n"},
+        {"corvane-cli history --since \"\"", "\n"},
         {"corvane-cli new --target 7740rpn", "7740rpn 7740rpn-alt\n"},
         {"corvane-cli report x.key --target vtr-316 --chmax \"\"", "28 32\n"},
         {"corvane-cli hex site.k", "site.key\n"},

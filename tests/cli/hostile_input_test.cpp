@@ -336,7 +336,7 @@ TEST(CliDaily, HexWarnsAboutAFileThatIsNotAKeyFile) {
 TEST(CliDaily, HelpCommandVersionAndWidth) {
     const std::string whole = ReadFile(CORVANE_CLI_TEST_DATA "/help.txt");
     EXPECT_EQ(RunCli({"help"}).out, whole);
-    std::istringstream lines(whole);
+    std::istringstream lines(whole + ReadFile(CORVANE_CLI_TEST_DATA "/command-help.txt"));
     std::string line;
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(RunCli({"help", "export"}).out, RunCli({"export", "--help"}).out);

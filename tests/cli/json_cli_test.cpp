@@ -15,7 +15,7 @@ std::string Bytes(const KeyImage& image) {
     return std::string(reinterpret_cast<const char*>(image.data()), image.size());
 }
 
-// The part of the whole help text from "  NAME " up to the next command or the general options.
+// The part of the commands' help texts from "  NAME " up to the next command.
 std::string SectionOf(const std::string& whole, const std::string& name) {
     std::istringstream in(whole);
     std::string line;
@@ -30,15 +30,19 @@ std::string SectionOf(const std::string& whole, const std::string& name) {
     return section;
 }
 
-TEST(CliHelp, EveryCommandShowsItsPartOfTheWholeText) {
+// command-help.txt holds the help of every command, in the order of the whole help text,
+// which lists each command with one line.
+TEST(CliHelp, EveryCommandShowsItsOwnHelp) {
+    const std::string commands = ReadFile(CORVANE_CLI_TEST_DATA "/command-help.txt");
     const std::string whole = ReadFile(CORVANE_CLI_TEST_DATA "/help.txt");
     for (const char* name : {"check", "new", "hex", "info", "export", "import", "diff", "status",
                              "read", "write", "verify", "report"}) {
-        const std::string expected = SectionOf(whole, name);
+        const std::string expected = SectionOf(commands, name);
         ASSERT_FALSE(expected.empty()) << name;
         const CliRun run = RunCli({name, "--help"});
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.out, expected) << name;
+        EXPECT_EQ(SectionOf(whole, name).find('\n'), SectionOf(whole, name).size() - 1) << name;
     }
 }
 
@@ -103,12 +107,14 @@ TEST(JsonCli, RefusedImportNamesTheFieldAndWritesNothing) {
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.key")));
 
-    // A key of another family is refused by its family field.
+    // A key of another family is refused by its family field alone: the fields of the other
+    // layout that follow from it are not listed.
     const CliRun other =
         RunCli({"import", dir.file("bad.json"), "--target", "7740r", "-o", dir.file("out.key")});
     EXPECT_EQ(other.status, 2);
-    EXPECT_NE(other.err.find("family: \"Vtr\" is not the target's family"), std::string::npos)
-        << other.err;
+    EXPECT_EQ(other.err, "corvane-cli: " + dir.file("bad.json") +
+                             ": family: \"Vtr\" is not the target's family; allowed: \"Rpn\", "
+                             "the family of the target\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.key")));
 }
 

@@ -81,14 +81,25 @@ TEST(KeyJsonParser, RefusalsOfTheTextItself) {
         {std::string("{}\0{", 4),
          "(file): byte 2 is a NUL character; allowed: one JSON document, "
          "then nothing but white space"},
-        {"{} {}", "(file): not JSON: "},
-        {"", "(file): not JSON: "},
+        // A text that is not JSON is refused in the program's words, with the place it
+        // stopped being JSON, never with the parser's own message.
+        {"{} {}", "(file): not JSON: line 1, column 4: more follows the JSON document"},
+        {"", "(file): not JSON: the text is empty"},
+        {"{\n  \"schema\": corvane\n}",
+         "(file): not JSON: line 2, column 13: a character JSON does not allow there"},
+        {"{\"schema\": \"\xC3\x28\"}",
+         "(file): not JSON: line 1, column 14: a byte that is not "
+         "UTF-8 text"},
+        {"{\"schema\": ",
+         "(file): not JSON: line 1, column 12: the text ends inside the JSON "
+         "document"},
     };
     for (const auto& c : cases) {
         const KeyJsonRead read = KeyModelFromJson(c.text, Family::Rpn);
         EXPECT_FALSE(read.model);
         ASSERT_EQ(read.errors.size(), 1u) << c.text;
         EXPECT_EQ(read.errors[0].rfind(c.error, 0), 0u) << read.errors[0];
+        EXPECT_EQ(read.errors[0].find("json.exception"), std::string::npos) << read.errors[0];
     }
     // White space around the document is fine.
     const std::string json = KeyModelToJson(DecodeKeyModel(MakeDefaultBuffer(8, 1), Family::Rpn));

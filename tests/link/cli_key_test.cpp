@@ -208,8 +208,8 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     // failed probe of the tool makes them fail.
     SimProcess mute;
     ASSERT_TRUE(mute.start({"--silent", "status:1", "--silent", "status:2"}));
-    run = RunCli({"read", "-o", config.filePath("mute.key").toStdString(), "--device",
-                  mute.path(), "--open-delay", "0"});
+    run = RunCli({"read", "-o", config.filePath("mute.key").toStdString(), "--device", mute.path(),
+                  "--open-delay", "0"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err, "corvane-cli: " + mute.path() +
                            ": no programming tool answers\n"
@@ -243,6 +243,23 @@ TEST(CliKey, ToolFailuresAndPortNumbers) {
     EXPECT_EQ(run.err,
               "corvane-cli: /nonexistent/ttyX: cannot open the device (No such file or "
               "directory)\n");
+
+    // A name without a folder is a device in /dev: the message says so, and names ./NAME
+    // when a file of that name (the simulator's link) lies in the current folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(config.path().toStdString());
+    run = RunCli({"status", "--device", "corvane-no-tool", "--open-delay", "0"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err,
+              "corvane-cli: corvane-no-tool: no such device in /dev (a name without a folder is "
+              "looked for there)\n");
+    std::filesystem::create_symlink(sim.path(), "corvane-no-tool");
+    run = RunCli({"status", "--device", "corvane-no-tool", "--open-delay", "0"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err,
+              "corvane-cli: corvane-no-tool: no such device in /dev (a name without a folder is "
+              "looked for there); for the one here, give ./corvane-no-tool\n");
+    std::filesystem::current_path(before);
     unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -25,6 +25,16 @@ awk '
 [ "$(grep -c '^# --- README line' "$scratch/steps.sh")" -ge 5 ] ||
   fail "fewer walk-through blocks than expected in $readme"
 
+# The walk-through runs on what scripts/run installs: a tool it uses besides the project's
+# programs and the shell's own is in the build's package list.
+build_packages="$(source "$(dirname "$readme")/scripts/common.sh" &&
+  echo " ${CORVANE_BUILD_PACKAGES[*]} ")"
+for tool in jq; do
+  if grep -qE "(^|[|] *)$tool " "$scratch/steps.sh" && [[ "$build_packages" != *" $tool "* ]]; then
+    fail "the walk-through uses $tool, which scripts/run does not install"
+  fi
+done
+
 mkdir -p "$scratch/work" "$scratch/home" "$scratch/config" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 {
