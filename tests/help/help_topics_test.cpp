@@ -163,8 +163,15 @@ TEST_P(HelpFile, EveryContractTopicExistsOnceAndSaysSomething) {
 }
 
 TEST_P(HelpFile, EveryLinkLeadsToATopic) {
+    // A link may lead to a topic or to a place inside one (an id of a heading or paragraph).
     std::set<std::string> ids;
     for (const Topic& t : topics_) ids.insert(t.id);
+    const std::string marker = " id=\"";
+    for (std::size_t pos = html_.find(marker); pos != std::string::npos;
+         pos = html_.find(marker, pos + 1)) {
+        const std::size_t start = pos + marker.size();
+        ids.insert(html_.substr(start, html_.find('"', start) - start));
+    }
     for (const std::string& target : LinkTargets(html_)) {
         if (IsCheckRuleTopic(target)) continue;  // the check-rule fragments bring their own
         EXPECT_TRUE(ids.count(target)) << "link to a missing topic #" << target;
@@ -191,6 +198,42 @@ TEST_P(HelpFile, YellowTrapDetectIsExplainedWhereTheFamilyHasIt) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_NE(lower.find("yellow trap"), std::string::npos);
+}
+
+TEST_P(HelpFile, TheGlossaryExplainsEveryTermOfTheTrade) {
+    const auto glossary = std::find_if(topics_.begin(), topics_.end(),
+                                       [](const Topic& t) { return t.id == "glossary"; });
+    ASSERT_NE(glossary, topics_.end());
+    // The terms, each as the heading of its entry.
+    std::string terms;
+    for (std::size_t pos = glossary->body.find("<dt"); pos != std::string::npos;
+         pos = glossary->body.find("<dt", pos + 1))
+        terms +=
+            VisibleText(glossary->body.substr(pos, glossary->body.find("</dt>", pos) - pos)) + "\n";
+    std::transform(terms.begin(), terms.end(), terms.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* term : {"conflict monitor",
+                             "permissive",
+                             "channel",
+                             "don't walk",
+                             "flashing yellow arrow",
+                             "olp",
+                             "protected channel",
+                             "hdsp",
+                             "amu",
+                             "field check",
+                             "lack of signal",
+                             "red fail",
+                             "current sense",
+                             "virtual channel",
+                             "check value",
+                             "clearance",
+                             "dual indication",
+                             "yellow disable",
+                             "yellow trap",
+                             "dark channel map",
+                             "load switch"})
+        EXPECT_NE(terms.find(term), std::string::npos) << "the glossary lacks " << term;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, HelpFile, testing::ValuesIn(Families()),
