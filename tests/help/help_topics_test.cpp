@@ -236,6 +236,34 @@ TEST_P(HelpFile, TheGlossaryExplainsEveryTermOfTheTrade) {
         EXPECT_NE(terms.find(term), std::string::npos) << "the glossary lacks " << term;
 }
 
+// Every picture is there, and says in words what it shows for a reader who cannot see it; the
+// main window and every form of the family have one.
+TEST_P(HelpFile, EveryPictureExistsAndHasItsTextAlternative) {
+    for (const Topic& t : topics_) {
+        for (std::size_t pos = t.body.find("<img"); pos != std::string::npos;
+             pos = t.body.find("<img", pos + 1)) {
+            const std::string tag = t.body.substr(pos, t.body.find('>', pos) - pos);
+            const std::size_t src = tag.find("src=\"");
+            ASSERT_NE(src, std::string::npos) << t.id;
+            const std::string file = tag.substr(src + 5, tag.find('"', src + 5) - (src + 5));
+            std::ifstream picture(std::string(CORVANE_HELP_DIR) + "/" + file, std::ios::binary);
+            EXPECT_TRUE(picture.good()) << t.id << ": no picture " << file;
+            const std::size_t alt = tag.find("alt=\"");
+            ASSERT_NE(alt, std::string::npos) << t.id << ": " << file << " has no alt text";
+            const std::string text = tag.substr(alt + 5, tag.find('"', alt + 5) - (alt + 5));
+            EXPECT_GT(text.size(), 20u) << t.id << ": " << file << " says too little";
+        }
+    }
+    std::vector<std::string> pictured = GetParam().forms;
+    pictured.push_back("frmMain");
+    for (const std::string& id : pictured) {
+        const auto it = std::find_if(topics_.begin(), topics_.end(),
+                                     [&](const Topic& t) { return t.id == id; });
+        ASSERT_NE(it, topics_.end());
+        EXPECT_NE(it->body.find("<img"), std::string::npos) << id << " has no picture";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, HelpFile, testing::ValuesIn(Families()),
                          [](const testing::TestParamInfo<Family>& info) {
                              std::string name = info.param.file;

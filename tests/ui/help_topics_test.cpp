@@ -734,6 +734,21 @@ class HelpTopicsTest : public QObject {
         QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
     }
 
+    // The pictures a topic names are found beside the help file and shown.
+    void aTopicShowsItsPictures() {
+        Shell shell(50);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help->showTopic(QStringLiteral("frmVtr2FYA")));
+        auto* view = help->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+        for (const char* picture : {"help/Vtr2/frmVtr2FYA.png", "help/fya-head.png"}) {
+            const QVariant data = view->loadResource(QTextDocument::ImageResource,
+                                                     QUrl(QString::fromLatin1(picture)));
+            QImage shown = data.value<QImage>();
+            if (shown.isNull()) shown = QImage::fromData(data.toByteArray());
+            QVERIFY2(!shown.isNull(), picture);
+        }
+    }
+
     void helpWindowClosesWithEscapeAndComesBackWhereItWas() {
         Shell shell(7);
         HelpWindow* help = OpenHelp(shell);
