@@ -47,11 +47,65 @@ QStringList Captures(const QRegularExpression& re, const QString& text) {
     return out;
 }
 
-QStringList Words(const QString& query) {
-    return query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+// Words of a question that say nothing about what is looked for.
+bool IsCommonWord(const QString& word) {
+    static const QStringList common{
+        QStringLiteral("a"),    QStringLiteral("an"),    QStringLiteral("the"),
+        QStringLiteral("what"), QStringLiteral("is"),    QStringLiteral("are"),
+        QStringLiteral("how"),  QStringLiteral("do"),    QStringLiteral("does"),
+        QStringLiteral("i"),    QStringLiteral("to"),    QStringLiteral("of"),
+        QStringLiteral("my"),   QStringLiteral("can"),   QStringLiteral("which"),
+        QStringLiteral("why"),  QStringLiteral("where"), QStringLiteral("when"),
+        QStringLiteral("in"),   QStringLiteral("on"),    QStringLiteral("for"),
+        QStringLiteral("and"),  QStringLiteral("or"),    QStringLiteral("it")};
+    return common.contains(word);
+}
+
+// Where the tokens `words` stand one after the other in `tokens`.
+bool HasPhrase(const QStringList& tokens, const QStringList& words) {
+    if (words.isEmpty() || words.size() > tokens.size()) return false;
+    for (qsizetype i = 0; i + words.size() <= tokens.size(); ++i) {
+        bool all = true;
+        for (qsizetype k = 0; k < words.size() && all; ++k) all = tokens[i + k] == words[k];
+        if (all) return true;
+    }
+    return false;
+}
+
+// How well a short text (a title or an index keyword) answers the words: 4 when it is the
+// words, 3 when it holds them as a phrase, 2 when it holds each as a whole word, 1 when it
+// holds each at least as part of a word, 0 otherwise.
+int ShortTextMatch(const QStringList& tokens, const QStringList& words) {
+    if (tokens == words) return 4;
+    if (HasPhrase(tokens, words)) return 3;
+    bool whole = true;
+    bool part = true;
+    for (const QString& w : words) {
+        whole = whole && tokens.contains(w);
+        bool inAny = false;
+        for (const QString& t : tokens) inAny = inAny || t.contains(w);
+        part = part && inAny;
+    }
+    return whole ? 2 : part ? 1 : 0;
+}
+
+// The words of a text as written.
+QStringList Tokens(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+(?:'[\\p{L}]+)?"));
+    QStringList all;
+    for (auto it = word.globalMatch(text); it.hasNext();) all << it.next().captured(0);
+    return all;
 }
 
 }  // namespace
+
+QStringList SearchWords(const QString& text) {
+    const QStringList all = Tokens(text.toLower());
+    QStringList kept;
+    for (const QString& w : all)
+        if (!IsCommonWord(w)) kept << w;
+    return kept.isEmpty() ? all : kept;
+}
 
 std::vector<HelpTopic> ParseHelpTopics(const QString& html) {
     static const QRegularExpression heading(
@@ -165,8 +219,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (row >= 0) display(row, {});
     });
     connect(lstResults_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < static_cast<int>(results_.size()))
-            display(results_[row], searchWords_);
+        if (row < 0 || row >= static_cast<int>(results_.size())) return;
+        display(results_[row], searchWords_);
+        const QString& place = resultAnchors_[static_cast<std::size_t>(row)];
+        if (!place.isEmpty() && place != anchor_) txtHelp_->scrollToAnchor(place);
     });
     connect(txtSearch_, &QLineEdit::textChanged, this, &HelpWindow::runSearch);
     // Choosing the Search tab is choosing to type: the words box takes the keys.
@@ -174,8 +230,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (index == 1 && isVisible()) txtSearch_->setFocus(Qt::TabFocusReason);
     });
     // Enter takes the reader from the words to the topics found.
+    // Enter takes the reader from the words to the topics found, and opens the one shown.
     connect(txtSearch_, &QLineEdit::returnPressed, this, [this] {
-        if (!results_.empty()) lstResults_->setFocus();
+        if (results_.empty()) return;
+        openShownTopic();
+        lstResults_->setFocus();
     });
     connect(txtHelp_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
 }
@@ -190,6 +249,8 @@ bool HelpWindow::load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QString html = QString::fromUtf8(file.readAll());
     fileName_ = path;
+    // The pictures are named from the help file's folder (help/Vtr/frmMain.png).
+    txtHelp_->setSearchPaths({QFileInfo(path).absolutePath()});
     sections_ = ParseHelpTopics(html);
     // The file's style sheets apply to every topic shown on its own.
     static const QRegularExpression style(
@@ -218,8 +279,10 @@ bool HelpWindow::load(const QString& path) {
     }
     lstResults_->clear();
     results_.clear();
+    indexKeywords();
     anchor_.clear();
     current_ = -1;
+    opened_ = -1;
     history_.clear();
     cmdBack_->setEnabled(false);
     txtHelp_->clear();
@@ -227,12 +290,49 @@ bool HelpWindow::load(const QString& path) {
 }
 
 void HelpWindow::goBack() {
+    // From a topic a search shows, back is the topic opened before the search.
+    if (opened_ >= 0 && current_ != opened_) {
+        display(opened_, {});
+        return;
+    }
     if (history_.empty()) return;
     const int previous = history_.back();
     history_.pop_back();
     goingBack_ = true;
     display(previous, {});
     goingBack_ = false;
+}
+
+void HelpWindow::openShownTopic() {
+    if (current_ < 0 || current_ == opened_) return;
+    if (opened_ >= 0) history_.push_back(opened_);
+    opened_ = current_;
+    cmdBack_->setEnabled(!history_.empty());
+}
+
+void HelpWindow::indexKeywords() {
+    const int index = topicIndex(QString::fromLatin1(kHelpIndexTopic));
+    if (index >= 0) {
+        static const QRegularExpression entry(
+            QStringLiteral("<a\\s[^>]*href=\"#([^\"]+)\"[^>]*>(.*?)</a>"),
+            QRegularExpression::CaseInsensitiveOption |
+                QRegularExpression::DotMatchesEverythingOption);
+        const QString& html = sections_[static_cast<std::size_t>(index)].html;
+        for (auto it = entry.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int target = topicIndex(m.captured(1));
+            // The index's own letter links are no keywords.
+            if (target < 0 || target == index) continue;
+            sections_[static_cast<std::size_t>(target)].keywords.push_back(
+                {PlainText(m.captured(2)).simplified(), m.captured(1)});
+        }
+    }
+    words_.clear();
+    for (const HelpTopic& t : sections_) {
+        TopicWords w{SearchWords(t.title), {}, SearchWords(t.text)};
+        for (const HelpKeyword& k : t.keywords) w.keywords.push_back(SearchWords(k.words));
+        words_.push_back(std::move(w));
+    }
 }
 
 QStringList HelpWindow::contents() const {
@@ -254,32 +354,59 @@ QStringList HelpWindow::search(const QString& query) {
 }
 
 void HelpWindow::runSearch() {
-    searchWords_ = Words(txtSearch_->text());
+    const QStringList words = SearchWords(txtSearch_->text());
+    // The words that count are marked in the topic, as they were typed.
+    searchWords_.clear();
+    for (const QString& typed : Tokens(txtSearch_->text()))
+        if (words.contains(typed.toLower())) searchWords_ << typed;
     results_.clear();
-    // Topics holding every word; those with the words in their title first, then those that
-    // use them most, otherwise in file order.
-    std::vector<std::pair<int, int>> ranked;  // (rank, topic)
-    for (int i = 0; i < static_cast<int>(sections_.size()) && !searchWords_.isEmpty(); ++i) {
+    resultAnchors_.clear();
+    struct Ranked {
+        int place;  // the best of keyword and title (ShortTextMatch), 0 for the text only
+        int text;   // phrase and whole words in the text
+        int topic;
+        QString anchor;  // where the best keyword leads
+    };
+    std::vector<Ranked> ranked;
+    for (int i = 0; i < static_cast<int>(sections_.size()) && !words.isEmpty(); ++i) {
         const HelpTopic& t = sections_[static_cast<std::size_t>(i)];
-        int hits = 0;
-        bool inTitle = true;
-        for (const QString& w : searchWords_) {
-            const qsizetype n = t.text.count(w, Qt::CaseInsensitive);
-            if (n == 0) {
-                hits = 0;
-                break;
+        const TopicWords& tw = words_[static_cast<std::size_t>(i)];
+        // A title or keyword that holds the words only as parts of longer words ranks with the
+        // text, just above it.
+        const int titleMatch = ShortTextMatch(tw.title, words);
+        Ranked r{titleMatch > 1 ? titleMatch : 0, titleMatch == 1 ? 500 : 0, i, {}};
+        for (std::size_t k = 0; k < tw.keywords.size(); ++k) {
+            const int m = ShortTextMatch(tw.keywords[k], words);
+            if (m == 1) r.text = 500;
+            // A keyword beats a title that answers as well: it was put there for the purpose.
+            if (m > 1 && m >= r.place) {
+                r.place = m;
+                r.anchor = t.keywords[k].anchor;
             }
-            hits += static_cast<int>(n);
-            inTitle = inTitle && t.title.contains(w, Qt::CaseInsensitive);
         }
-        if (hits > 0) ranked.emplace_back(-(hits + (inTitle ? 1000 : 0)), i);
+        // Every word must be in the topic somewhere.
+        bool all = true;
+        int whole = 0;
+        int parts = 0;
+        for (const QString& w : words) {
+            const int n = static_cast<int>(tw.text.count(w));
+            const int p = static_cast<int>(t.text.count(w, Qt::CaseInsensitive));
+            if (p == 0 && r.place == 0) all = false;
+            whole += std::min(n, 100);
+            parts += std::min(p, 100);
+        }
+        if (!all) continue;
+        r.text += (words.size() > 1 && HasPhrase(tw.text, words) ? 2000 : 0) + whole * 5 + parts;
+        ranked.push_back(std::move(r));
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.place != b.place ? a.place > b.place : a.text > b.text;
+    });
     QStringList titles;
-    for (const auto& [rank, i] : ranked) {
-        results_.push_back(i);
-        titles << sections_[static_cast<std::size_t>(i)].title;
+    for (const Ranked& r : ranked) {
+        results_.push_back(r.topic);
+        resultAnchors_.push_back(r.anchor);
+        titles << sections_[static_cast<std::size_t>(r.topic)].title;
     }
     const QSignalBlocker block(lstResults_);
     lstResults_->clear();
@@ -291,10 +418,13 @@ void HelpWindow::runSearch() {
         lstResults_->addItem(QStringLiteral("(no topic found)"));
         lstResults_->item(0)->setFlags(Qt::NoItemFlags);
     }
-    // The best guess shows at once, its words marked; the list offers the others.
+    // The best guess shows at once, its words marked; the list offers the others. It is only
+    // shown, not opened: what the typing passed through is not on the way back.
     if (!results_.empty()) {
         lstResults_->setCurrentRow(0);
-        display(results_.front(), searchWords_);
+        display(results_.front(), searchWords_, false);
+        const QString& place = resultAnchors_.front();
+        if (!place.isEmpty() && place != anchor_) txtHelp_->scrollToAnchor(place);
     } else {
         // Nothing found: the topic still shown holds no match, so it keeps no marks.
         markWords({});
@@ -323,12 +453,15 @@ bool HelpWindow::showTopic(const QString& id) {
     return true;
 }
 
-void HelpWindow::display(int index, const QStringList& marks) {
+void HelpWindow::display(int index, const QStringList& marks, bool open) {
     if (index < 0 || index >= static_cast<int>(sections_.size())) return;
     const HelpTopic& topic = sections_[static_cast<std::size_t>(index)];
-    if (index != current_ && current_ >= 0 && !goingBack_) history_.push_back(current_);
+    if (open) {
+        if (index != opened_ && opened_ >= 0 && !goingBack_) history_.push_back(opened_);
+        opened_ = index;
+    }
     current_ = index;
-    cmdBack_->setEnabled(!history_.empty());
+    cmdBack_->setEnabled(!history_.empty() || (opened_ >= 0 && current_ != opened_));
     anchor_ = topic.anchor;
     setWindowTitle(kWindowTitle + QStringLiteral(" - ") + topic.title);
     txtHelp_->setHtml(QStringLiteral("<html><head>") + head_ + QStringLiteral("</head><body>") +
@@ -369,6 +502,9 @@ void HelpWindow::followLink(const QUrl& url) {
     const bool local = url.scheme().isEmpty() &&
                        (url.path().isEmpty() || url.path() == QFileInfo(fileName_).fileName());
     if (local) {
+        // Following a link from a topic a search shows opens that topic first, so that Back
+        // comes back to it.
+        openShownTopic();
         if (url.hasFragment()) showTopic(url.fragment());
         return;
     }

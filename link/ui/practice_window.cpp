@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
@@ -94,9 +96,14 @@ PracticeProgrammer::~PracticeProgrammer() {
     delete window_.data();
 }
 
-QString PracticeProgrammer::KeyPath() {
+QString PracticeProgrammer::KeyPath(Family family) {
+    const QString name = QString::fromLatin1(FamilyName(family)).toLower();
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("corvane/practice.key"));
+        .filePath(QStringLiteral("corvane/practice-%1.key").arg(name));
+}
+
+QString PracticeProgrammer::keyPath() const {
+    return KeyPath(link_.state().options.family());
 }
 
 QString PracticeProgrammer::DefaultSimulatorProgram() {
@@ -132,9 +139,18 @@ void PracticeProgrammer::mnuPortPractice_Click() {
 }
 
 bool PracticeProgrammer::ensureKeyFile() {
-    const QString path = KeyPath();
+    const QString path = keyPath();
     if (QFileInfo::exists(path)) return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The folder's own failure says why (permission denied, a file in the way); the file write
+    // after it would only say that the folder does not exist.
+    std::error_code made;
+    std::filesystem::create_directories(QFileInfo(path).absolutePath().toStdString(), made);
+    if (made) {
+        fail(QStringLiteral("The practice key could not be made: %1: %2")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
+                      QString::fromStdString(made.message())));
+        return false;
+    }
     const KeyImage& image = link_.state().DefaultBuffer();
     const std::string error =
         WriteOutputFile(path.toStdString(), image.data(), image.size(), NonRegularFiles::Refuse);
@@ -172,7 +188,7 @@ bool PracticeProgrammer::startSimulator() {
     }
     process_ = new QProcess(this);
     process_->setProgram(program);
-    QStringList arguments{QStringLiteral("--key"), KeyPath()};
+    QStringList arguments{QStringLiteral("--key"), keyPath()};
     if (!keyInserted_) arguments << QStringLiteral("--no-key");
     process_->setArguments(arguments);
 #ifdef __linux__
@@ -412,8 +428,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     failLayout->addWidget(lblFault_);
 
     auto* lblKeyFile = new QLabel(
-        QStringLiteral("Key file: %1").arg(QDir::toNativeSeparators(PracticeProgrammer::KeyPath())),
-        this);
+        QStringLiteral("Key file: %1").arg(QDir::toNativeSeparators(programmer_.keyPath())), this);
     lblKeyFile->setObjectName(QStringLiteral("lblKeyFile"));
     lblKeyFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/targets.h"
+
 class QLabel;
 class QProcess;
 class QPushButton;
@@ -57,8 +59,12 @@ class PracticeProgrammer : public QObject {
     // The fault waiting for the next read or write answer ("" when none).
     QString armedFault() const { return armedFault_; }
 
-    // The practice key file: $XDG_DATA_HOME/corvane/practice.key.
-    static QString KeyPath();
+    // The practice key file of a family: $XDG_DATA_HOME/corvane/practice-vtr.key,
+    // practice-vtr2.key or practice-rpn.key. Each family keeps its own, since a key laid out
+    // for one family reads as wrong in another.
+    static QString KeyPath(Family family);
+    // The key file of the target's family.
+    QString keyPath() const;
     // The simulator beside the program, else in the installed bin folder.
     static QString DefaultSimulatorProgram();
     void setSimulatorProgram(const QString& path) { program_ = path; }

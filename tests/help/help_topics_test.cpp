@@ -163,8 +163,15 @@ TEST_P(HelpFile, EveryContractTopicExistsOnceAndSaysSomething) {
 }
 
 TEST_P(HelpFile, EveryLinkLeadsToATopic) {
+    // A link may lead to a topic or to a place inside one (an id of a heading or paragraph).
     std::set<std::string> ids;
     for (const Topic& t : topics_) ids.insert(t.id);
+    const std::string marker = " id=\"";
+    for (std::size_t pos = html_.find(marker); pos != std::string::npos;
+         pos = html_.find(marker, pos + 1)) {
+        const std::size_t start = pos + marker.size();
+        ids.insert(html_.substr(start, html_.find('"', start) - start));
+    }
     for (const std::string& target : LinkTargets(html_)) {
         if (IsCheckRuleTopic(target)) continue;  // the check-rule fragments bring their own
         EXPECT_TRUE(ids.count(target)) << "link to a missing topic #" << target;
@@ -191,6 +198,70 @@ TEST_P(HelpFile, YellowTrapDetectIsExplainedWhereTheFamilyHasIt) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_NE(lower.find("yellow trap"), std::string::npos);
+}
+
+TEST_P(HelpFile, TheGlossaryExplainsEveryTermOfTheTrade) {
+    const auto glossary = std::find_if(topics_.begin(), topics_.end(),
+                                       [](const Topic& t) { return t.id == "glossary"; });
+    ASSERT_NE(glossary, topics_.end());
+    // The terms, each as the heading of its entry.
+    std::string terms;
+    for (std::size_t pos = glossary->body.find("<dt"); pos != std::string::npos;
+         pos = glossary->body.find("<dt", pos + 1))
+        terms +=
+            VisibleText(glossary->body.substr(pos, glossary->body.find("</dt>", pos) - pos)) + "\n";
+    std::transform(terms.begin(), terms.end(), terms.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* term : {"conflict monitor",
+                             "permissive",
+                             "channel",
+                             "don't walk",
+                             "flashing yellow arrow",
+                             "olp",
+                             "protected channel",
+                             "hdsp",
+                             "amu",
+                             "field check",
+                             "lack of signal",
+                             "red fail",
+                             "current sense",
+                             "virtual channel",
+                             "check value",
+                             "clearance",
+                             "dual indication",
+                             "yellow disable",
+                             "yellow trap",
+                             "dark channel map",
+                             "load switch"})
+        EXPECT_NE(terms.find(term), std::string::npos) << "the glossary lacks " << term;
+}
+
+// Every picture is there, and says in words what it shows for a reader who cannot see it; the
+// main window and every form of the family have one.
+TEST_P(HelpFile, EveryPictureExistsAndHasItsTextAlternative) {
+    for (const Topic& t : topics_) {
+        for (std::size_t pos = t.body.find("<img"); pos != std::string::npos;
+             pos = t.body.find("<img", pos + 1)) {
+            const std::string tag = t.body.substr(pos, t.body.find('>', pos) - pos);
+            const std::size_t src = tag.find("src=\"");
+            ASSERT_NE(src, std::string::npos) << t.id;
+            const std::string file = tag.substr(src + 5, tag.find('"', src + 5) - (src + 5));
+            std::ifstream picture(std::string(CORVANE_HELP_DIR) + "/" + file, std::ios::binary);
+            EXPECT_TRUE(picture.good()) << t.id << ": no picture " << file;
+            const std::size_t alt = tag.find("alt=\"");
+            ASSERT_NE(alt, std::string::npos) << t.id << ": " << file << " has no alt text";
+            const std::string text = tag.substr(alt + 5, tag.find('"', alt + 5) - (alt + 5));
+            EXPECT_GT(text.size(), 20u) << t.id << ": " << file << " says too little";
+        }
+    }
+    std::vector<std::string> pictured = GetParam().forms;
+    pictured.push_back("frmMain");
+    for (const std::string& id : pictured) {
+        const auto it = std::find_if(topics_.begin(), topics_.end(),
+                                     [&](const Topic& t) { return t.id == id; });
+        ASSERT_NE(it, topics_.end());
+        EXPECT_NE(it->body.find("<img"), std::string::npos) << id << " has no picture";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, HelpFile, testing::ValuesIn(Families()),

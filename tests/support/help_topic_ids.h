@@ -9,11 +9,16 @@
 namespace corvane::testing {
 
 inline constexpr std::string_view kCommonHelpTopics[] = {
-    "contents",        "frmMain",         "frmKeyDump",      "frmConfigCRC",    "frmConfigTarget",
-    "frmOpenPort",     "frmCommBox",      "frmProduction",   "frmAbout",        "frmReport",
-    "frmLog",          "frmCompare",      "frmConfirm",      "frmHistory",      "frmPractice",
-    "frmWizard-page1", "frmWizard-page2", "frmWizard-page3", "frmWizard-page4", "frmWizard-page5",
-    "frmWizard-page6", "frmWizard-page7", "frmWizard-page8", "key-operations",  "key-files",
-    "reports",         "parameter-check", "port-settings",   "practising",      "key-layout"};
+    "contents",        "frmMain",         "frmKeyDump",
+    "frmConfigCRC",    "frmConfigTarget", "frmOpenPort",
+    "frmCommBox",      "frmProduction",   "frmAbout",
+    "frmReport",       "frmLog",          "frmCompare",
+    "frmConfirm",      "frmHistory",      "frmPractice",
+    "frmWizard-page1", "frmWizard-page2", "frmWizard-page3",
+    "frmWizard-page4", "frmWizard-page5", "frmWizard-page6",
+    "frmWizard-page7", "frmWizard-page8", "key-operations",
+    "key-files",       "reports",         "parameter-check",
+    "port-settings",   "practising",      "key-layout",
+    "first-key",       "glossary",        "index"};
 
 }  // namespace corvane::testing

@@ -27,15 +27,20 @@
 #include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
 #include "app/ui/target_dialog.h"
+#include "keyimage/defaults.h"
 #include "params/byte_map.h"
+#include "params/fya.h"
+#include "params/permissives.h"
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
+#include "reports/buffer_report.h"
 #include "reports/ui/check_log.h"
 #include "reports/ui/finding_links.h"
 #include "reports/ui/report_window.h"
 #include "tests/support/check_rule_cases.h"
 #include "tests/support/help_topic_ids.h"
 #include "ui_test_support.h"
+#include "wizard/wizard_rules.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -63,6 +68,61 @@ QString Body(const HelpTopic& t) {
 HelpWindow* OpenHelp(Shell& shell) {
     shell.window->mnuHelpContents_Click();
     return shell.window->helpWindow();
+}
+
+const HelpTopic& TopicOf(HelpWindow* help, const QString& id) {
+    return help->topics()[static_cast<std::size_t>(help->topicIndex(id))];
+}
+
+// The ids a piece of help HTML links to.
+QStringList LinkedIds(const QString& html) {
+    static const QRegularExpression link(QStringLiteral("href=\"#([^\"]+)\""));
+    QStringList ids;
+    for (auto it = link.globalMatch(html); it.hasNext();) ids << it.next().captured(1);
+    return ids;
+}
+
+// The report of a parameter check run on an image.
+QString CheckReport(Shell& shell, const KeyImage& image) {
+    shell.state.setKeyBuffer(image);
+    ParameterCheckCommand(*shell.window);
+    auto* log = qobject_cast<ReportWindow*>(shell.window->findChildWindow(kLogWindowName));
+    return log ? log->reportText() : QString();
+}
+
+ChannelSet Channels(std::initializer_list<int> channels) {
+    ChannelSet set = 0;
+    for (int n : channels) set = WithChannel(set, n, true);
+    return set;
+}
+
+// The lines of a <pre id="..."> block of a topic, trimmed, without empty ones.
+QStringList PreLines(const HelpTopic& topic, const QString& id) {
+    const QRegularExpression pre(QStringLiteral("<pre id=\"%1\">(.*?)</pre>").arg(id),
+                                 QRegularExpression::DotMatchesEverythingOption);
+    QString text = pre.match(topic.html).captured(1);
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    QStringList lines;
+    for (const QString& l : text.split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty()) lines << l.trimmed();
+    return lines;
+}
+
+QStringList TrimmedLines(const QString& text) {
+    QStringList lines;
+    for (const QString& l : text.split(QRegularExpression(QStringLiteral("\r?\n"))))
+        lines << l.trimmed();
+    return lines;
+}
+
+// A model of each family.
+void AddFamilyRows() {
+    QTest::addColumn<int>("model");
+    QTest::newRow("vtr") << 40;
+    QTest::newRow("vtr2") << 50;
+    QTest::newRow("rpn") << 8;
 }
 
 }  // namespace
@@ -202,6 +262,190 @@ class HelpTopicsTest : public QObject {
         explain->trigger();
         QCOMPARE(shell.window->helpWindow()->currentAnchor(), QString::fromStdString(c.rule));
         QCOMPARE(shell.dialogs.calls().size(), std::size_t{formTellsOfAmu ? 1u : 0u});
+    }
+
+    // What the help says about the wizard, checked against it: the forms opening the wizard
+    // resets (which Cancel does not give back), and the forms a topic says the wizard leaves
+    // alone, on an image whose every byte differs from a new one.
+    void whatTheHelpSaysOfTheWizardIsWhatItDoes_data() { AddFamilyRows(); }
+    void whatTheHelpSaysOfTheWizardIsWhatItDoes() {
+        QFETCH(int, model);
+        Shell shell(model);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help);
+        const Family family = FamilyOf(model);
+        KeyImage before{};
+        for (std::size_t i = 0; i < kOffsetCrcLow; ++i) before[i] = 0x5A;
+        KeyImage opened = before;
+        NewBuffer(opened, shell.state.DefaultBuffer(), model, true);
+
+        static const QRegularExpression resets(
+            QStringLiteral("<p id=\"wizard-resets\"[^>]*>(.*?)</p>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch said = resets.match(TopicOf(help, "wizard").html);
+        QVERIFY(said.hasMatch());
+        QSet<QString> named;
+        for (const QString& id : LinkedIds(said.captured(1)))
+            if (id.startsWith(QStringLiteral("frm"))) named.insert(id);
+        QSet<QString> reset;
+        for (const FormInfo& f : FormsOf(family))
+            if (FormBytesDiffer(before, opened, f))
+                reset.insert(QString::fromLatin1(f.name.data(), qsizetype(f.name.size())));
+        QCOMPARE(named, reset);
+
+        WizardAnswers answers;
+        answers.PresentChannels = FirstChannels(family == Family::Rpn ? 18 : 14);
+        answers.PedChannels = WithChannel(0, 3, true);
+        KeyImage finished = opened;
+        CreateBuffer(finished, family, answers);
+        static const QRegularExpression leaves(
+            QStringLiteral("wizard (keeps|leaves this form|does not set|never sets)"));
+        for (const FormInfo& f : FormsOf(family)) {
+            const QString name = QString::fromLatin1(f.name.data(), qsizetype(f.name.size()));
+            if (TopicOf(help, name).text.simplified().contains(leaves))
+                QVERIFY2(!FormBytesDiffer(before, finished, f), qPrintable(name));
+        }
+    }
+
+    // The worked example of a first key, its wizard answers run through the wizard's rules:
+    // the matrix the wizard leaves, the pairs the reader is told to tick, the clean check and
+    // the report excerpt the topic shows are what the program gives.
+    void theFirstKeyExampleIsWhatTheProgramMakes_data() { AddFamilyRows(); }
+    void theFirstKeyExampleIsWhatTheProgramMakes() {
+        QFETCH(int, model);
+        Shell shell(model);
+        const Family family = FamilyOf(model);
+        const HelpTopic& example = TopicOf(OpenHelp(shell), QStringLiteral("first-key"));
+        KeyImage image = shell.state.DefaultBuffer();
+        NewBuffer(image, shell.state.DefaultBuffer(), model, true);
+        WizardAnswers answers;
+        if (family == Family::Rpn) {
+            answers.PresentChannels = FirstChannels(18);
+            answers.RpnFyaOption = 0;
+            answers.FyaChannels = WriteRpnFyaAnswer(image, {0, {true, false, true, false}});
+            answers.UnusedChannels = Channels({10, 12, 17, 18});
+            answers.PedChannels = Channels({13, 14, 15, 16});
+        } else {
+            const bool vtr = family == Family::Vtr;
+            answers.PresentChannels = FirstChannels(14);
+            if (!vtr) answers.UnusedChannels = ~FirstChannels(14);
+            FyaAssignments pairs = ReadFyaAnswer(image, family);
+            for (FyaPair& p : pairs.pairs) p.enabled = false;
+            const auto arrow = [](int olp, int green, int opposing) {
+                FyaPair p;
+                p.olpChannel = static_cast<std::uint8_t>(olp);
+                p.enabled = true;
+                p.flashRateDetect = true;
+                p.protectedChannel = static_cast<std::uint8_t>(green);
+                p.opposingChannel = static_cast<std::uint8_t>(opposing);
+                p.yellowTrapDetect = true;
+                return p;
+            };
+            pairs.pairs[0] = arrow(13, 1, vtr ? 2 : 3);
+            pairs.pairs[1] = arrow(14, vtr ? 7 : 2, vtr ? 8 : 4);
+            answers.FyaChannels = WriteFyaAnswer(image, family, pairs);
+            answers.PedChannels = vtr ? Channels({3, 6, 9, 12}) : Channels({5, 6, 11, 12});
+        }
+        CreateBuffer(image, family, answers);
+        QCOMPARE(DecodePermissives(image, family), DefaultPermissives(family));
+
+        static const QRegularExpression paragraph(
+            QStringLiteral("<p id=\"first-key-pairs\">(.*?)</p>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression pair(QStringLiteral("(\\d+)-(\\d+)"));
+        Permissives permissives = DecodePermissives(image, family);
+        int ticked = 0;
+        for (auto it = pair.globalMatch(paragraph.match(example.html).captured(1)); it.hasNext();
+             ++ticked) {
+            const QRegularExpressionMatch m = it.next();
+            permissives.set(m.captured(1).toInt(), m.captured(2).toInt(), true);
+        }
+        QVERIFY(ticked > 0);
+        EncodePermissives(permissives, family, image);
+        SetBufferCRC(image);
+
+        const QStringList check = TrimmedLines(CheckReport(shell, image));
+        const QStringList checkSaid = PreLines(example, QStringLiteral("first-key-check"));
+        QVERIFY(!checkSaid.isEmpty());
+        for (const QString& line : checkSaid)
+            QVERIFY2(check.contains(line), qPrintable(check.join('\n')));
+        ReportContext context;
+        context.targetModel = model;
+        context.targetType = shell.state.options.TargetType;
+        const QStringList report =
+            TrimmedLines(QString::fromStdString(BufferReport(image, context)));
+        const QStringList reportSaid = PreLines(example, QStringLiteral("first-key-report"));
+        QVERIFY(!reportSaid.isEmpty());
+        for (const QString& line : reportSaid)
+            QVERIFY2(report.contains(line), qPrintable(line + "\n\n" + report.join('\n')));
+    }
+
+    // Numbers in a check topic are written as the finding shows them.
+    void theFormatVersionTopicQuotesTheFindingsNumber_data() { AddFamilyRows(); }
+    void theFormatVersionTopicQuotesTheFindingsNumber() {
+        QFETCH(int, model);
+        Shell shell(model);
+        KeyImage image = shell.state.DefaultBuffer();
+        image[0] = 0x77;
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("program version \\((\\d+)\\)"))
+                .match(CheckReport(shell, image));
+        QVERIFY(shown.hasMatch());
+        const QString text =
+            TopicOf(OpenHelp(shell), QStringLiteral("check-format-version")).text.simplified();
+        QVERIFY2(text.contains(QRegularExpression("\\(" + shown.captured(1) + "[,)]")),
+                 qPrintable(text));
+    }
+
+    // The check log answers to the keys its topics name, and to them alone.
+    void theCheckLogKeysAreTheOnesTheHelpNames() {
+        Shell shell(8);
+        InstallHelpKeys(*shell.window);
+        HelpWindow* help = OpenHelp(shell);
+        static const QRegularExpression kbd(QStringLiteral("<kbd>([^<]+)</kbd>"));
+        QSet<QString> named;
+        for (const char* id : {"parameter-check", "frmLog"})
+            for (auto it = kbd.globalMatch(TopicOf(help, id).html); it.hasNext();)
+                named.insert(it.next().captured(1));
+        QCOMPARE(named, (QSet<QString>{"Enter", "F1"}));
+        help->close();
+
+        KeyImage image = shell.state.DefaultBuffer();
+        image[0] = 0;
+        CheckReport(shell, image);
+        auto* log = qobject_cast<ReportWindow*>(shell.window->findChildWindow(kLogWindowName));
+        QTextEdit* box = log->textBox();
+        box->setFocus();
+        box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(3)));
+        QTest::keyClick(box, Qt::Key_F1);
+        QCOMPARE(shell.window->helpWindow()->currentAnchor(),
+                 QStringLiteral("check-format-version"));
+        shell.window->helpWindow()->close();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(shell.window->activeChildWindow()->objectName(), QStringLiteral("frmRpnUnitData"));
+    }
+
+    // The Comm 1 fix the help gives can be done in the program, DTR included.
+    void theCommPortFixWorksWithTheFormsOwnButtons() {
+        Shell shell(8);
+        KeyImage image = shell.state.DefaultBuffer();
+        image[76] = 0x14;  // 9600 baud, even parity, DTR on
+        SetBufferCRC(image);
+        QVERIFY(CheckReport(shell, image).contains(QStringLiteral("Comm 1 Port Settings")));
+        ParameterForm* form = OpenParameterForm(*shell.window, "frmRpnUnitData");
+        QVERIFY(form);
+        // Baud rate and parity alone keep DTR: the box is hidden.
+        QVERIFY(form->findChild<QWidget*>(QStringLiteral("chkDtrEnable(1)"))->isHidden());
+        form->cmdSavetoBuffer_Click();
+        QCOMPARE(shell.state.KeyBuffer()[76], std::uint8_t{0x14});
+        const QString fix =
+            TopicOf(OpenHelp(shell), QStringLiteral("check-comm-port")).text.simplified();
+        QVERIFY(fix.contains(QStringLiteral("Set to Default")));
+        form->cmdDefault_Click();
+        form->cmdSavetoBuffer_Click();
+        QCOMPARE(shell.state.KeyBuffer()[76], std::uint8_t{0x10});
+        QVERIFY(!CheckReport(shell, shell.state.KeyBuffer())
+                     .contains(QStringLiteral("Comm 1 Port Settings")));
     }
 
     void linesWithoutAFindingKeepTheWindowsOwnKeys() {
@@ -378,6 +622,86 @@ class HelpTopicsTest : public QObject {
         QVERIFY(view->extraSelections().isEmpty());
     }
 
+    // The words people use find the topic that answers them first.
+    void searchPutsTheAnsweringTopicFirst_data() {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("a title's words") << 40 << "minimum flash"
+                                         << "frmVtrUnitData";
+        QTest::newRow("another family's word") << 40 << "red fail"
+                                               << "frmVtrLOS";
+        QTest::newRow("the family's own word") << 8 << "red fail"
+                                               << "frmRpnRedFail";
+        QTest::newRow("a question") << 40 << "what is a permissive"
+                                    << "frmVtrPermissives";
+        QTest::newRow("a question in another family") << 50 << "What is a permissive?"
+                                                      << "frmVtr2Permissives1";
+        QTest::newRow("one word for two") << 50 << "hostname"
+                                          << "frmVtr2UnitData";
+        QTest::newRow("a task") << 8 << "how do I write a key"
+                                << "key-operations";
+        QTest::newRow("a synonym") << 40 << "conflict"
+                                   << "frmVtrPermissives";
+        QTest::newRow("a term of the trade") << 40 << "yellow trap"
+                                             << "g-yellow-trap";
+        QTest::newRow("a phrase before scattered words") << 40 << "flash rate"
+                                                         << "frmVtrFYA";
+        QTest::newRow("a whole word before part of one") << 40 << "port"
+                                                         << "port-settings";
+    }
+    void searchPutsTheAnsweringTopicFirst() {
+        QFETCH(int, model);
+        QFETCH(QString, query);
+        QFETCH(QString, first);
+        Shell shell(model);
+        HelpWindow* help = OpenHelp(shell);
+        const QStringList found = help->search(query);
+        QVERIFY(!found.isEmpty());
+        const int expected = help->topicIndex(first);
+        QVERIFY(expected >= 0);
+        QCOMPARE(help->currentAnchor(), help->topics()[static_cast<std::size_t>(expected)].anchor);
+        QCOMPARE(found.front(), help->topics()[static_cast<std::size_t>(expected)].title);
+    }
+
+    void searchWordsLeaveOutTheCommonWordsOfAQuestion() {
+        QCOMPARE(SearchWords(QStringLiteral("How do I write a Key?")),
+                 (QStringList{"write", "key"}));
+        QCOMPARE(SearchWords(QStringLiteral("Don't Walk")), (QStringList{"don't", "walk"}));
+        // Nothing but common words: they are all there is to look for.
+        QCOMPARE(SearchWords(QStringLiteral("what is it")), (QStringList{"what", "is", "it"}));
+    }
+
+    void backWalksThroughTheTopicsOpenedOnly() {
+        Shell shell(40);
+        HelpWindow* help = OpenHelp(shell);
+        help->showTopic(QStringLiteral("frmVtrLOS"));
+        auto* search = help->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+        auto* results = help->findChild<QListWidget*>(QStringLiteral("lstResults"));
+        // Typing shows topics as it goes; none of them is on the way back.
+        QTest::keyClicks(search, QStringLiteral("clearance"));
+        QVERIFY(help->currentAnchor() != QStringLiteral("frmVtrLOS"));
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrLOS"));
+        // A topic chosen from the list is opened: back leads from it to the one before.
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("yellow"));
+        results->setCurrentRow(2);
+        const QString chosen = help->currentAnchor();
+        help->showTopic(QStringLiteral("frmVtrFYA"));
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), chosen);
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrLOS"));
+        // Enter in the words box opens the topic shown.
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("hostname"));
+        QTest::keyClick(search, Qt::Key_Return);
+        help->showTopic(QStringLiteral("glossary"));
+        help->goBack();
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrUnitData"));
+    }
+
     void linksMoveBetweenTopicsAndOutToTheBrowser() {
         Shell shell(50);
         HelpWindow* help = OpenHelp(shell);
@@ -408,6 +732,21 @@ class HelpTopicsTest : public QObject {
         // An id nobody has changes nothing.
         QVERIFY(!help->showTopic(QStringLiteral("no-such-topic")));
         QCOMPARE(help->currentAnchor(), QStringLiteral("check-virtual-hdsp-enabled"));
+    }
+
+    // The pictures a topic names are found beside the help file and shown.
+    void aTopicShowsItsPictures() {
+        Shell shell(50);
+        HelpWindow* help = OpenHelp(shell);
+        QVERIFY(help->showTopic(QStringLiteral("frmVtr2FYA")));
+        auto* view = help->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+        for (const char* picture : {"help/Vtr2/frmVtr2FYA.png", "help/fya-head.png"}) {
+            const QVariant data = view->loadResource(QTextDocument::ImageResource,
+                                                     QUrl(QString::fromLatin1(picture)));
+            QImage shown = data.value<QImage>();
+            if (shown.isNull()) shown = QImage::fromData(data.toByteArray());
+            QVERIFY2(!shown.isNull(), picture);
+        }
     }
 
     void helpWindowClosesWithEscapeAndComesBackWhereItWas() {

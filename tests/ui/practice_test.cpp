@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -42,11 +43,11 @@ bool ProcessGone(qint64 pid) {
 // A shown main window with its key operations; the practice programmer not yet started.
 struct Bench {
     PortWindowAcknowledger portWindows;
-    Shell shell{50};
+    Shell shell;
     KeyLink* link;
     PracticeProgrammer* practice;
 
-    Bench() {
+    explicit Bench(int model = 50) : shell(model) {
         link = InstallKeyOperations(*shell.window);
         link->tool().setTiming(kTiming);
         practice = FindPracticeProgrammer(*link);
@@ -65,8 +66,8 @@ struct Bench {
     QString lastMessage() { return dialogs().messages().back().text; }
 };
 
-KeyImage ReadKeyFile() {
-    return ReadImageFile(PracticeProgrammer::KeyPath().toStdString());
+KeyImage ReadKeyFile(Family family = Family::Vtr2) {
+    return ReadImageFile(PracticeProgrammer::KeyPath(family).toStdString());
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ class PracticeTest : public QObject {
 
     void startsOnAPortOfItsOwnWithANewKey() {
         Bench b;
-        QVERIFY(!QFile::exists(PracticeProgrammer::KeyPath()));
+        QVERIFY(!QFile::exists(PracticeProgrammer::KeyPath(Family::Vtr2)));
         QVERIFY(b.start());
         // The key is made from the target's default image.
         QCOMPARE(ReadKeyFile(), b.shell.state.DefaultBuffer());
@@ -130,8 +131,8 @@ class PracticeTest : public QObject {
         KeyImage key = MakeDefaultBuffer(50, 1);
         key[10] = 0x42;
         SetBufferCRC(key);
-        QDir().mkpath(QFileInfo(PracticeProgrammer::KeyPath()).absolutePath());
-        WriteImageFile(PracticeProgrammer::KeyPath().toStdString(), key);
+        QDir().mkpath(QFileInfo(PracticeProgrammer::KeyPath(Family::Vtr2)).absolutePath());
+        WriteImageFile(PracticeProgrammer::KeyPath(Family::Vtr2).toStdString(), key);
         Bench b;
         QVERIFY(b.start());
 
@@ -331,7 +332,7 @@ class PracticeTest : public QObject {
 
     void aSimulatorThatCannotStartSaysWhy() {
         // A folder where the practice key belongs: the simulator refuses it and ends.
-        QVERIFY(QDir().mkpath(PracticeProgrammer::KeyPath()));
+        QVERIFY(QDir().mkpath(PracticeProgrammer::KeyPath(Family::Vtr2)));
         Bench b;
         b.dialogs().answer(DialogAnswer::Ok);
         QVERIFY(!b.start());
@@ -339,11 +340,62 @@ class PracticeTest : public QObject {
         QCOMPARE(m.title, QStringLiteral("Practice Programmer"));
         QVERIFY2(
             m.text.startsWith("The practice programmer could not be started: corvane-devsim: " +
-                              PracticeProgrammer::KeyPath()),
+                              PracticeProgrammer::KeyPath(Family::Vtr2)),
             qPrintable(m.text));
         QVERIFY(b.portWindows.seen.isEmpty());
         QVERIFY(!b.practice->running());
         QCOMPARE(b.link->practicePort(), 0);
+    }
+
+    void eachFamilyPractisesOnAKeyOfItsOwn() {
+        // A trainee practises with one family, then switches: the other family's key is laid
+        // out for it, so a read gives no format or application-area error.
+        {
+            Bench vtr(40);
+            QVERIFY(vtr.start());
+            QCOMPARE(ReadKeyFile(Family::Vtr), vtr.shell.state.DefaultBuffer());
+            QVERIFY(vtr.practice->window()
+                        ->findChild<QLabel*>("lblKeyFile")
+                        ->text()
+                        .endsWith(QStringLiteral("practice-vtr.key")));
+        }
+        QVERIFY(!QFile::exists(PracticeProgrammer::KeyPath(Family::Vtr2)));
+        Bench vtr2;
+        QVERIFY(vtr2.start());
+        QCOMPARE(ReadKeyFile(Family::Vtr2), vtr2.shell.state.DefaultBuffer());
+        vtr2.dialogs().answer(DialogAnswer::Ok);
+        vtr2.trigger("mnuDatakeyRead");
+        QCOMPARE(vtr2.dialogs().messages().size(), std::size_t{1});
+        QCOMPARE(vtr2.lastMessage(), QStringLiteral("Data Key Read Completed"));
+        QCOMPARE(vtr2.shell.state.KeyBuffer(), vtr2.shell.state.DefaultBuffer());
+        QVERIFY(PracticeProgrammer::KeyPath(Family::Rpn).endsWith("corvane/practice-rpn.key"));
+    }
+
+    void aDataFolderThatCannotBeMadeSaysWhy_data() {
+        QTest::addColumn<bool>("fileInTheWay");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a file where the folder belongs") << true << "Not a directory";
+        QTest::newRow("a folder that may not be written") << false << "Permission denied";
+    }
+    void aDataFolderThatCannotBeMadeSaysWhy() {
+        QFETCH(bool, fileInTheWay);
+        QFETCH(QString, why);
+        const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+        if (fileInTheWay) {
+            QFile file(data + "/corvane");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            if (geteuid() == 0) QSKIP("permissions do not bind the superuser");
+            QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        Bench b;
+        b.dialogs().answer(DialogAnswer::Ok);
+        QVERIFY(!b.start());
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const MessageRequest m = b.dialogs().messages().at(0);
+        QCOMPARE(m.title, QStringLiteral("Practice Programmer"));
+        QCOMPARE(m.text, "The practice key could not be made: " + data + "/corvane: " + why);
+        QVERIFY(!b.practice->running());
     }
 
     void aMissingSimulatorIsNamed() {

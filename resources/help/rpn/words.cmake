@@ -1,6 +1,7 @@
 # Words the shared help topics need from the 7740 family (see assemble_help.cmake).
 set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_RESETS WIZARD_KEEPS WIZARD_NOT_SET
+    T_PERMISSIVES T_LOS LOS_TITLE T_CURRENT T_FIELD T_VIRTUAL T_FYA)
 set(HELP_WORD_FAMILY_TITLE "7740 family monitors")
 set(HELP_WORD_FAMILY "7740")
 set(HELP_WORD_MODELS "7740R, 7740R-ALT, 7740RPN(ip) and 7740RPN-ALT")
@@ -26,10 +27,22 @@ and flash rate fault;</li>
 <li><b>MINIMUM YELLOW CLEARANCE ENABLE</b> and <b>MINIMUM YELLOW PLUS RED CLEARANCE
 ENABLE</b>;</li>
 <li><b>YELLOW DISABLE</b>.</li>]=])
-set(HELP_WORD_WIZARD_KEEPS [=[The wizard starts from the buffer as it is. It keeps the
+set(HELP_WORD_WIZARD_RESETS [=[it sets the format version and the model bytes and puts back the defaults of
+<a href="#frmRpnRedFail">Red Fail</a>, <a href="#frmRpnMultiple">Dual Indication</a>,
+<a href="#frmRpnClearance">Clearance</a> and <a href="#frmRpnYellowDisable">Yellow
+Disable</a>.]=])
+set(HELP_WORD_WIZARD_KEEPS [=[Finish keeps the
 permissives and the unit data (its page 3 edits the flashing-yellow-arrow setting), and
 rewrites the monitoring categories it derives from your answers.]=])
 set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmRpnPermissives">Permissives</a></li>
 <li><a href="#frmRpnUnitData">Unit Data</a></li>]=])
 # The family tag in the forms' names (frmRpnUnitData).
 set(HELP_WORD_FORM_TAG "Rpn")
+# Where the glossary and the index send a reader for a category.
+set(HELP_WORD_T_PERMISSIVES "frmRpnPermissives")
+set(HELP_WORD_T_LOS "frmRpnRedFail")
+set(HELP_WORD_LOS_TITLE "Red Fail")
+set(HELP_WORD_T_CURRENT "g-current-sense")
+set(HELP_WORD_T_FIELD "g-field-check")
+set(HELP_WORD_T_VIRTUAL "g-virtual")
+set(HELP_WORD_T_FYA "unit-fya")

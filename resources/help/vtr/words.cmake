@@ -1,6 +1,7 @@
 # Words the shared help topics need from the VTR family (see assemble_help.cmake).
 set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_RESETS WIZARD_KEEPS WIZARD_NOT_SET
+    T_PERMISSIVES T_LOS LOS_TITLE T_CURRENT T_FIELD T_VIRTUAL T_FYA)
 set(HELP_WORD_FAMILY_TITLE "VTR family monitors")
 set(HELP_WORD_FAMILY "VTR")
 set(HELP_WORD_MODELS "VTR-316, VTRip-316, VTR-220, VTR-48VDC, VTR-48H, VTR-12VDC and VTR-24VDC")
@@ -30,7 +31,12 @@ and the threshold in amperes;</li>
 <li><b>VIRTUAL CHANNEL ASSIGNMENTS</b> of channels 29 to 32;</li>
 <li><b>FLASHING YELLOW ARROW ASSIGNMENTS</b>: the six pairs with their channels, Flashrate
 Detect, R&amp;Y Input Enable and Yellow Trap Detect.</li>]=])
-set(HELP_WORD_WIZARD_KEEPS [=[The wizard starts from the buffer as it is. It keeps the
+set(HELP_WORD_WIZARD_RESETS [=[it sets the format version and puts back the defaults of
+<a href="#frmVtrLOS">Lack of Signal</a> (the enables), <a href="#frmVtrMultiple">Multiple Input
+Enable</a>, <a href="#frmVtrClearance">Clearance</a>, <a href="#frmVtrYellowDisable">Yellow
+Disable</a>, the enables of <a href="#frmVtrCurrentSense">Current Sense</a> and
+<a href="#frmVtrFieldCheck">Field Check Enable</a>.]=])
+set(HELP_WORD_WIZARD_KEEPS [=[Finish keeps the
 permissives, the unit data other than the AMU configuration, dark channel maps #1 to #3, the
 current-sense ranges and thresholds and the virtual channels, shows the flashing-yellow-arrow
 pairs of the buffer on its page 4, and rewrites the monitoring categories it derives from
@@ -43,3 +49,11 @@ set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmVtrPermissives">Permissives</a>
 <li><a href="#frmVtrUnitData">Unit Data</a></li>]=])
 # The family tag in the forms' names (frmVtrUnitData).
 set(HELP_WORD_FORM_TAG "Vtr")
+# Where the glossary and the index send a reader for a category.
+set(HELP_WORD_T_PERMISSIVES "frmVtrPermissives")
+set(HELP_WORD_T_LOS "frmVtrLOS")
+set(HELP_WORD_LOS_TITLE "Lack of Signal")
+set(HELP_WORD_T_CURRENT "frmVtrCurrentSense")
+set(HELP_WORD_T_FIELD "frmVtrFieldCheck")
+set(HELP_WORD_T_VIRTUAL "frmVtrVirtual")
+set(HELP_WORD_T_FYA "frmVtrFYA")

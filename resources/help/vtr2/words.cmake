@@ -1,6 +1,7 @@
 # Words the shared help topics need from the VTR-3316 family (see assemble_help.cmake).
 set(HELP_WORDS FORM_TAG FAMILY_TITLE FAMILY MODELS FORMAT_HEX UNIT_FORM LABEL_NOTE ID_MESSAGES
-    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_KEEPS WIZARD_NOT_SET)
+    MODEL_MESSAGE_NAME MODEL_WORD REPORT_SECTIONS WIZARD_RESETS WIZARD_KEEPS WIZARD_NOT_SET
+    T_PERMISSIVES T_LOS LOS_TITLE T_CURRENT T_FIELD T_VIRTUAL T_FYA)
 set(HELP_WORD_FAMILY_TITLE "VTR-3316 and VTRip-3316 monitors")
 set(HELP_WORD_FAMILY "VTR-3316")
 set(HELP_WORD_MODELS "VTR-3316 and VTRip-3316")
@@ -36,7 +37,13 @@ threshold in mA;</li>
 <li><b>VIRTUAL CHANNEL ASSIGNMENTS</b> of channels 29 to 32;</li>
 <li><b>FLASHING YELLOW ARROW ASSIGNMENTS</b>: the eight pairs with their channels, Flashrate
 Detect, R&amp;Y Input Enable and Yellow Trap Detect.</li>]=])
-set(HELP_WORD_WIZARD_KEEPS [=[The wizard starts from the buffer as it is. It keeps the
+set(HELP_WORD_WIZARD_RESETS [=[it sets the format version and puts back the defaults of
+<a href="#frmVtr2LOS">Lack of Signal</a> (the enables), <a href="#frmVtr2Multiple">Multiple Input
+Enable</a>, <a href="#frmVtr2Clearance">Clearance</a>, <a href="#frmVtr2YellowDisable">Yellow
+Disable</a> (no channel ticked), the no-load enables of
+<a href="#frmVtr2CurrentSense">Current Sense</a> and <a href="#frmVtr2FieldCheck">Field Check
+Enable</a>.]=])
+set(HELP_WORD_WIZARD_KEEPS [=[Finish keeps the
 permissives, the unit data other than the channel enables and HDFU #2, dark channel maps #1
 to #3, the no-load thresholds and the virtual channels, shows the flashing-yellow-arrow pairs
 of the buffer on its page 4, and rewrites the monitoring categories it derives from your
@@ -49,3 +56,11 @@ set(HELP_WORD_WIZARD_NOT_SET [=[<li><a href="#frmVtr2Permissives1">Permissives</
 <li><a href="#frmVtr2UnitData">Unit Data</a></li>]=])
 # The family tag in the forms' names (frmVtr2UnitData).
 set(HELP_WORD_FORM_TAG "Vtr2")
+# Where the glossary and the index send a reader for a category.
+set(HELP_WORD_T_PERMISSIVES "frmVtr2Permissives1")
+set(HELP_WORD_T_LOS "frmVtr2LOS")
+set(HELP_WORD_LOS_TITLE "Lack of Signal")
+set(HELP_WORD_T_CURRENT "frmVtr2CurrentSense")
+set(HELP_WORD_T_FIELD "frmVtr2FieldCheck")
+set(HELP_WORD_T_VIRTUAL "frmVtr2Virtual")
+set(HELP_WORD_T_FYA "frmVtr2FYA")
