@@ -34,6 +34,6 @@ holds corvane-devsim.1 "fail silent" "fail crc" "fail keyerror"
 holds corvane-cli.1 "ENVIRONMENT" "SEE ALSO" "FILES" "XDG_CONFIG_HOME" "XDG_DATA_HOME" \
   "PGHOST" "~/.config/Corvane/Corvane.ini" "/dev/ttyUSB" \
   "status [--device PATH | --port N] [--dk]" "/usr/share/doc/corvane/key-format.md"
-holds corvane.1 "/comm=N" "-1 searches ports 1 to 4" "history.sqlite" "practice.key" \
+holds corvane.1 "/comm=N" "-1 searches ports 1 to 4" "history.sqlite" "practice-vtr2.key" \
   "~/.config/Corvane/Corvane.ini"
 echo "man pages render without warnings"
