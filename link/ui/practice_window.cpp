@@ -26,6 +26,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "keyimage/file_io.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
@@ -360,7 +361,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     setAttribute(Qt::WA_ShowWithoutActivating);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PracticeWindow::followModalWindow);
 
-    lblKey_ = new QLabel(this);
+    lblKey_ = MakePlainLabel(new QLabel(this));
     lblKey_->setObjectName(QStringLiteral("lblKey"));
     lblKey_->setAccessibleDescription(QStringLiteral("Where the practice key is"));
 
@@ -400,7 +401,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
             [this] { programmer_.failNextAnswer(Fault::BadCheckValue); });
     connect(cmdFailKeyError_, &QPushButton::clicked, this,
             [this] { programmer_.failNextAnswer(Fault::KeyError); });
-    lblFault_ = new QLabel(fraFail);
+    lblFault_ = MakePlainLabel(new QLabel(fraFail));
     lblFault_->setObjectName(QStringLiteral("lblFault"));
     lblFault_->setAccessibleDescription(QStringLiteral("The fault waiting for the next answer"));
     auto* failButtons = new QHBoxLayout;
@@ -411,9 +412,9 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     failLayout->addLayout(failButtons);
     failLayout->addWidget(lblFault_);
 
-    auto* lblKeyFile = new QLabel(
+    auto* lblKeyFile = MakePlainLabel(new QLabel(
         QStringLiteral("Key file: %1").arg(QDir::toNativeSeparators(PracticeProgrammer::KeyPath())),
-        this);
+        this));
     lblKeyFile->setObjectName(QStringLiteral("lblKeyFile"));
     lblKeyFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
