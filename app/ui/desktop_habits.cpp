@@ -93,7 +93,9 @@ void FillRecentMenu(MainWindow& window, RecentFiles& recent, QMenu& menu) {
 }  // namespace
 
 void OpenRecentKeyFile(MainWindow& window, const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+    // Something that is there but no key file (a folder, a pipe, a device) is refused in the
+    // words a file dropped on the window gets; only a file that has gone leaves the list.
+    if (LookAtKeyFilePath(path) == KeyFileReadStatus::CannotOpen) {
         if (RecentFiles* recent = RecentFilesOf(window)) recent->remove(path);
         window.dialogs().inform(
             QString::fromUtf8(kProductName),
