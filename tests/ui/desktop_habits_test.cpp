@@ -21,8 +21,6 @@
 
 #include <map>
 
-#include <sys/stat.h>
-
 #include "app/ui/desktop_habits.h"
 #include "app/ui/recent_files.h"
 #include "app/ui/start_panel.h"
@@ -159,27 +157,11 @@ class DesktopHabitsTest : public QObject {
 
     // A listed path that is there but no key file is refused in the words a dropped one gets,
     // not as a file that has gone.
-    void aListedPathThatIsNoFileIsRefusedAsADroppedOne_data() {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("pipe") << "pipe"
-                              << "pipe";
-        QTest::newRow("folder") << "folder"
-                                << "folder";
-        QTest::newRow("device") << "device"
-                                << "device";
-    }
+    void aListedPathThatIsNoFileIsRefusedAsADroppedOne_data() { AddNotAFileRows(); }
     void aListedPathThatIsNoFileIsRefusedAsADroppedOne() {
-        QFETCH(QString, what);
         QFETCH(QString, kind);
-        QString path = QStringLiteral("/dev/null");
-        if (what == QStringLiteral("pipe")) {
-            path = dir_.filePath(QStringLiteral("pipe.key"));
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (what == QStringLiteral("folder")) {
-            path = dir_.filePath(QStringLiteral("folder.key"));
-            QVERIFY(dir_.mkpath(path));
-        }
+        const QString path = MakeNotAFile(kind, dirHolder_.path());
+        QVERIFY(!path.isEmpty());
         Shell shell(50);
         RecentFiles* recent = InstallDesktopHabits(*shell.window);
         recent->add(path);
