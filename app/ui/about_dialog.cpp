@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/icons.h"
+#include "app/ui/plain_text.h"
 #include "app/version.h"
 
 namespace corvane {
@@ -65,7 +66,7 @@ AboutDialog::AboutDialog(const AboutInfo& info, QWidget* parent) : QDialog(paren
     logo->setPixmap(LogoPixmap(96));
     logo->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    auto* name = new QLabel(QString::fromStdString(info.maker.name), this);
+    auto* name = MakePlainLabel(new QLabel(QString::fromStdString(info.maker.name), this));
     name->setObjectName(QStringLiteral("lblMaker"));
     QFont nameFont = name->font();
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);

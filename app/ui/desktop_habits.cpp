@@ -14,6 +14,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/recent_files.h"
 #include "app/ui/start_panel.h"
 #include "app/version.h"
@@ -79,9 +80,9 @@ void FillRecentMenu(MainWindow& window, RecentFiles& recent, QMenu& menu) {
     int n = 1;
     for (const QString& path : files) {
         const QString shown = QDir::toNativeSeparators(path);
-        QAction* a = menu.addAction(QStringLiteral("&%1 ").arg(n) + shown);
+        QAction* a = menu.addAction(QStringLiteral("&%1 ").arg(n) + EscapeAccessKeys(shown));
         a->setObjectName(QStringLiteral("mnuFileRecentItem(%1)").arg(n - 1));
-        a->setToolTip(shown);
+        a->setToolTip(PlainToolTip(shown));
         QObject::connect(a, &QAction::triggered, &window,
                          [&window, path] { OpenRecentKeyFile(window, path); });
         ++n;
@@ -92,7 +93,9 @@ void FillRecentMenu(MainWindow& window, RecentFiles& recent, QMenu& menu) {
 }  // namespace
 
 void OpenRecentKeyFile(MainWindow& window, const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+    // Something that is there but no key file (a folder, a pipe, a device) is refused in the
+    // words a file dropped on the window gets; only a file that has gone leaves the list.
+    if (LookAtKeyFilePath(path) == KeyFileReadStatus::CannotOpen) {
         if (RecentFiles* recent = RecentFilesOf(window)) recent->remove(path);
         window.dialogs().inform(
             QString::fromUtf8(kProductName),

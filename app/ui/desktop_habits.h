@@ -16,7 +16,7 @@ RecentFiles* InstallDesktopHabits(MainWindow& window);
 // The window's list, once installed; nullptr before.
 RecentFiles* RecentFilesOf(const MainWindow& window);
 // Opens a recent file as File > Open would; a file that has gone is dropped from the list with
-// a message.
+// a message, and what is there but no file is refused as a dropped one is.
 void OpenRecentKeyFile(MainWindow& window, const QString& path);
 // The start panel lists the recent key files and opens them as the File menu's list does.
 void ConnectStartPanel(MainWindow& window, StartPanel& panel, RecentFiles& recent);

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "app/ui/icons.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/settings.h"
 
 namespace corvane {
@@ -275,7 +276,7 @@ bool HelpWindow::load(const QString& path) {
         lstContents_->clear();
         lstContents_->addItems(contents());
         for (int i = 0; i < lstContents_->count(); ++i)
-            lstContents_->item(i)->setToolTip(lstContents_->item(i)->text());
+            lstContents_->item(i)->setToolTip(PlainToolTip(lstContents_->item(i)->text()));
     }
     lstResults_->clear();
     results_.clear();
@@ -413,7 +414,7 @@ void HelpWindow::runSearch() {
     lstResults_->addItems(titles);
     // Long titles are cut at the list's edge: the tip shows them whole.
     for (int i = 0; i < lstResults_->count(); ++i)
-        lstResults_->item(i)->setToolTip(lstResults_->item(i)->text());
+        lstResults_->item(i)->setToolTip(PlainToolTip(lstResults_->item(i)->text()));
     if (titles.isEmpty() && !searchWords_.isEmpty()) {
         lstResults_->addItem(QStringLiteral("(no topic found)"));
         lstResults_->item(0)->setFlags(Qt::NoItemFlags);

@@ -28,6 +28,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/help_window.h"
 #include "app/ui/icons.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/settings.h"
 #include "app/ui/target_dialog.h"
 #include "app/ui/twips.h"
@@ -111,7 +112,8 @@ MainWindow::~MainWindow() {
     // The children are destroyed after this body, and some of them signal while they go (the
     // window area activates the next child as each one closes). No slot of this window may run
     // then: its members are already gone.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     if (help_) delete help_.data();
 }
 
@@ -297,7 +299,7 @@ void MainWindow::buildStatusBar() {
                           "Current Time"};
     const char* texts[] = {"", "Status", "Target = ?", "Port = ?", "", ""};
     for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(texts[i]), bar);
+        auto* label = MakePlainLabel(new QLabel(QString::fromLatin1(texts[i]), bar));
         label->setObjectName(QStringLiteral("Panels(%1)").arg(i + 1));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setContentsMargins(4, 0, 4, 0);
@@ -653,7 +655,7 @@ void MainWindow::fillWindowMenu() {
     for (QMdiSubWindow* sub : subs) {
         const QString prefix =
             n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n);
-        QAction* a = windowMenu_->addAction(prefix + sub->windowTitle());
+        QAction* a = windowMenu_->addAction(prefix + EscapeAccessKeys(sub->windowTitle()));
         a->setCheckable(true);
         a->setChecked(sub == mdi_->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, sub] {

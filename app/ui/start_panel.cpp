@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 
 namespace corvane {
 
@@ -108,13 +109,13 @@ void StartPanel::setRecentFiles(const QStringList& files) {
     for (const QString& path : files) {
         if (index == kRecentShown) break;
         const QString name = QFileInfo(path).fileName();
-        auto* button = new QPushButton(name, this);
+        auto* button = new QPushButton(EscapeAccessKeys(name), this);
         button->setObjectName(QStringLiteral("cmdRecentFile(%1)").arg(index));
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 6px;"));
         button->setAccessibleName(name);
         button->setAccessibleDescription(QStringLiteral("Open the recent key file %1").arg(path));
-        button->setToolTip(path);
+        button->setToolTip(PlainToolTip(path));
         connect(button, &QPushButton::clicked, this, [this, path] { emit recentFileChosen(path); });
         recentLayout_->addWidget(button);
         ++index;

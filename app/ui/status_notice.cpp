@@ -5,13 +5,14 @@
 #include <QTimer>
 
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 
 namespace corvane {
 
 QLabel* StatusNoticeLabel(MainWindow& window) {
     QStatusBar* bar = window.statusBar();
     if (auto* label = bar->findChild<QLabel*>(QStringLiteral("lblNotice"))) return label;
-    auto* label = new QLabel(bar);
+    auto* label = MakePlainLabel(new QLabel(bar));
     label->setObjectName(QStringLiteral("lblNotice"));
     label->setContentsMargins(4, 0, 4, 0);
     label->hide();

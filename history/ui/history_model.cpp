@@ -1,6 +1,7 @@
 #include "history/ui/history_model.h"
 
 #include "app/targets.h"
+#include "app/ui/plain_text.h"
 
 namespace corvane {
 
@@ -47,8 +48,13 @@ int HistoryModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole) {
+        // The cell's text, whatever a key, a file name or a port put into it.
+        const QVariant shown = data(index, Qt::DisplayRole);
+        return shown.isValid() ? QVariant(PlainToolTip(shown.toString())) : QVariant();
+    }
     const HistoryEntry* e = entry(index.row());
-    if (e == nullptr || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    if (e == nullptr || role != Qt::DisplayRole) return {};
     switch (index.column()) {
         case kTime:
             return Utf8(HistoryLocalTimeText(e->timeUtcMs));

@@ -26,6 +26,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/file_save.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/wait.h"
 #include "app/version.h"
 #include "history/history_settings.h"
@@ -153,7 +154,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
         view_->setColumnWidth(c, widths[c] * digit);
     view_->horizontalHeader()->setStretchLastSection(true);
 
-    lblCount_ = new QLabel(this);
+    lblCount_ = MakePlainLabel(new QLabel(this));
     lblCount_->setObjectName(QStringLiteral("lblCount"));
 
     cmdOpen_ = new QPushButton(QStringLiteral("Open as &New Image"), this);

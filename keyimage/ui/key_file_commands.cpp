@@ -101,14 +101,25 @@ QString KindOf(mode_t mode) {
 
 }  // namespace
 
-KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kind) {
-    const QByteArray native = QFile::encodeName(path);
+KeyFileReadStatus LookAtKeyFilePath(const QString& path, QString* kind) {
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0) return KeyFileReadStatus::CannotOpen;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return KeyFileReadStatus::CannotOpen;
+    }
     if (!S_ISREG(info.st_mode)) {
         if (kind) *kind = KindOf(info.st_mode);
         return KeyFileReadStatus::NotAFile;
     }
+    return KeyFileReadStatus::Ok;
+}
+
+KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kind) {
+    if (const KeyFileReadStatus seen = LookAtKeyFilePath(path, kind);
+        seen != KeyFileReadStatus::Ok) {
+        return seen;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
     // Opened without waiting, and looked at again once open: a path that became a pipe since
     // the look above must not block the window.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -34,6 +34,9 @@ enum class KeyFileReadStatus { Ok, CannotOpen, TooShort, NotAFile };
 // anything that is not a regular file (a pipe would wait for a writer for ever, a folder or a
 // device holds no image): NotAFile, with `kind` saying what it is ("folder", "pipe" ...).
 KeyFileReadStatus ReadKeyFile(const QString& path, KeyImage& image, QString* kind = nullptr);
+// What is at a path, looked at without opening it: Ok for a regular file, NotAFile (with
+// `kind`) for anything else, CannotOpen when nothing can be found there.
+KeyFileReadStatus LookAtKeyFilePath(const QString& path, QString* kind = nullptr);
 // Writes the image through a temporary file in the same folder that replaces the file only
 // once complete, so a failed write leaves any earlier file as it was. Where the folder does
 // not let a temporary file be made but the file itself is writable, the file is written

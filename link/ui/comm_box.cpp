@@ -14,6 +14,7 @@
 
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/settings.h"
 #include "link/packets.h"
 #include "link/ports.h"
@@ -64,7 +65,7 @@ CommBox::CommBox(KeyLink& link, QWidget* parent)
     txtDevice_->setObjectName(QStringLiteral("txtDevice"));
     txtDevice_->setAccessibleName(QStringLiteral("Device the port number opens"));
     lblDevice->setBuddy(txtDevice_);
-    lblMapping_ = new QLabel(this);
+    lblMapping_ = MakePlainLabel(new QLabel(this));
     lblMapping_->setObjectName(QStringLiteral("lblMapping"));
     lblMapping_->setWordWrap(true);
 

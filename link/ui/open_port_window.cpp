@@ -10,6 +10,7 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/wait.h"
 #include "link/event_wait.h"
 #include "link/ports.h"
@@ -43,7 +44,7 @@ OpenPortWindow::OpenPortWindow(KeyLink& link, QWidget* parent)
     picExclamation_->setAccessibleName(QStringLiteral("Not found"));
     picExclamation_->hide();
 
-    lblStatus_ = new QLabel(this);
+    lblStatus_ = MakePlainLabel(new QLabel(this));
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
     lblStatus_->setWordWrap(true);
     lblStatus_->setMinimumSize(330, 64);
@@ -110,8 +111,8 @@ void OpenPortWindow::setStatus(const QString& text) {
 }
 
 void OpenPortWindow::searchingOn(int n) {
-    setStatus(QStringLiteral("Searching for Data Key Programmer on Comm Port %1\n\nPlease wait.")
-                  .arg(n));
+    setStatus(
+        QStringLiteral("Searching for Data Key Programmer on Comm Port %1\n\nPlease wait.").arg(n));
     QCoreApplication::processEvents();
 }
 
@@ -201,8 +202,9 @@ int OpenPortWindow::OpenPort(int& n) {
         link_.showPortPanel(n, true);
     } else {
         setWindowTitle(QStringLiteral("Searching for Data Key Programmer - ERROR!"));
-        setStatus(QStringLiteral("Cannot find the Data Key Programmer.\nPlease connect the Data "
-                                 "Key Programmer to a valid Comm port and try again."));
+        setStatus(
+            QStringLiteral("Cannot find the Data Key Programmer.\nPlease connect the Data "
+                           "Key Programmer to a valid Comm port and try again."));
         picExclamation_->show();
         link_.setProgrammerConnected(false);
         link_.showPortPanel(n, false);

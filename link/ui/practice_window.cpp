@@ -28,6 +28,7 @@
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "keyimage/file_io.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
@@ -376,7 +377,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     setAttribute(Qt::WA_ShowWithoutActivating);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PracticeWindow::followModalWindow);
 
-    lblKey_ = new QLabel(this);
+    lblKey_ = MakePlainLabel(new QLabel(this));
     lblKey_->setObjectName(QStringLiteral("lblKey"));
     lblKey_->setAccessibleDescription(QStringLiteral("Where the practice key is"));
 
@@ -416,7 +417,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
             [this] { programmer_.failNextAnswer(Fault::BadCheckValue); });
     connect(cmdFailKeyError_, &QPushButton::clicked, this,
             [this] { programmer_.failNextAnswer(Fault::KeyError); });
-    lblFault_ = new QLabel(fraFail);
+    lblFault_ = MakePlainLabel(new QLabel(fraFail));
     lblFault_->setObjectName(QStringLiteral("lblFault"));
     lblFault_->setAccessibleDescription(QStringLiteral("The fault waiting for the next answer"));
     auto* failButtons = new QHBoxLayout;
@@ -427,8 +428,8 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     failLayout->addLayout(failButtons);
     failLayout->addWidget(lblFault_);
 
-    auto* lblKeyFile = new QLabel(
-        QStringLiteral("Key file: %1").arg(QDir::toNativeSeparators(programmer_.keyPath())), this);
+    auto* lblKeyFile = MakePlainLabel(new QLabel(
+        QStringLiteral("Key file: %1").arg(QDir::toNativeSeparators(programmer_.keyPath())), this));
     lblKeyFile->setObjectName(QStringLiteral("lblKeyFile"));
     lblKeyFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +153,52 @@ class DesktopHabitsTest : public QObject {
         QVERIFY(recent->files().isEmpty());
         QVERIFY(shell.state.KeyBuffer() == before);
         QVERIFY(!settings_->contains(QStringLiteral("RecentFiles/File1")));
+    }
+
+    // A listed path that is there but no key file is refused in the words a dropped one gets,
+    // not as a file that has gone.
+    void aListedPathThatIsNoFileIsRefusedAsADroppedOne_data() { AddNotAFileRows(); }
+    void aListedPathThatIsNoFileIsRefusedAsADroppedOne() {
+        QFETCH(QString, kind);
+        const QString path = MakeNotAFile(kind, dirHolder_.path());
+        QVERIFY(!path.isEmpty());
+        Shell shell(50);
+        RecentFiles* recent = InstallDesktopHabits(*shell.window);
+        recent->add(path);
+        const KeyImage before = shell.state.KeyBuffer();
+        const QString refused = QStringLiteral("Can't open file: ") + path +
+                                QStringLiteral("\r\n\r\nThis is a ") + kind +
+                                QStringLiteral(", not a key file.");
+        shell.dialogs.answer(DialogAnswer::Ok);
+        RecentMenu(*shell.window)->actions()[0]->trigger();
+        QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
+        QCOMPARE(shell.dialogs.messages()[0].text, refused);
+        shell.dialogs.answer(DialogAnswer::Ok);
+        Drop(shell.window.get(), {QUrl::fromLocalFile(path)});
+        QTRY_COMPARE(shell.dialogs.messages().size(), std::size_t{2});
+        QCOMPARE(shell.dialogs.messages()[1].text, refused);
+        QVERIFY(shell.state.KeyBuffer() == before);
+        QCOMPARE(shell.state.KeyFileName(), kUnsavedFileName);
+    }
+
+    // An "&" in a file's name is part of the name, not an access key, in the menu and on the
+    // start panel.
+    void anAmpersandInAFileNameShowsAsItIs() {
+        Shell shell(50);
+        StartPanel* panel = InstallStartPanel(*shell.window);
+        RecentFiles* recent = InstallDesktopHabits(*shell.window);
+        ConnectStartPanel(*shell.window, *panel, *recent);
+        const QString a = WriteBytes(dirHolder_, "&New.key", Bytes(MakeDefaultBuffer(50, 1)));
+        recent->add(a);
+        QCOMPARE(Entries(*shell.window), (QStringList{"&1 " + QString(a).replace("&", "&&")}));
+        auto* button = panel->findChild<QPushButton*>(QStringLiteral("cmdRecentFile(0)"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("&&New.key"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("&New.key"));
+        // Alt+N stays New Key's alone.
+        QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+        button->click();
+        QCOMPARE(shell.state.KeyFileName(), a);
     }
 
     // Opening from the list or by dropping asks what File > Open asks.

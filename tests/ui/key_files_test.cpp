@@ -629,18 +629,8 @@ class KeyFilesTest : public QObject {
 
     // Open refuses what is not a regular file before reading from it: a pipe would wait for
     // a writer for ever. The image, caption and forms stay as they were.
-    void openRefusesWhatIsNoFile_data() {
-        QTest::addColumn<QString>("what");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("pipe") << "pipe"
-                              << "pipe";
-        QTest::newRow("folder") << "folder"
-                                << "folder";
-        QTest::newRow("device") << "device"
-                                << "device";
-    }
+    void openRefusesWhatIsNoFile_data() { AddNotAFileRows(); }
     void openRefusesWhatIsNoFile() {
-        QFETCH(QString, what);
         QFETCH(QString, kind);
         Shell shell(50);
         const QString first = WriteBytes(dir_, "first.key", Bytes(MakeDefaultBuffer(50, 1)));
@@ -651,17 +641,8 @@ class KeyFilesTest : public QObject {
         const QString caption = shell.window->windowTitle();
         FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
 
-        QString path;
-        if (what == QStringLiteral("pipe")) {
-            path = QDir(dir_.path()).filePath(QStringLiteral("pipe.key"));
-            QFile::remove(path);
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (what == QStringLiteral("folder")) {
-            path = QDir(dir_.path()).filePath(QStringLiteral("folder.key"));
-            QVERIFY(QDir().mkpath(path));
-        } else {
-            path = QStringLiteral("/dev/null");
-        }
+        const QString path = MakeNotAFile(kind, dir_.path());
+        QVERIFY(!path.isEmpty());
         shell.dialogs.clear();
         shell.dialogs.answer(DialogAnswer::Yes).answerFile(path).answer(DialogAnswer::Ok);
         shell.window->mnuFileOpen_Click();

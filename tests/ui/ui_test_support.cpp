@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include "app/ui/settings.h"
 #include "keyimage/ui/key_file_commands.h"
@@ -69,6 +72,21 @@ QByteArray Bytes(const KeyImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size()));
 }
 
+void AddNotAFileRows() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"pipe", "folder", "device"}) QTest::newRow(kind) << QString(kind);
+}
+
+QString MakeNotAFile(const QString& kind, const QString& folder) {
+    if (kind == QStringLiteral("device")) return QStringLiteral("/dev/null");
+    const QString path = QDir(folder).filePath(kind + QStringLiteral(".key"));
+    QFile::remove(path);
+    const bool made = kind == QStringLiteral("pipe")
+                          ? ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0
+                          : QDir().mkpath(path);
+    return made ? path : QString();
+}
+
 KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model) {
     KeyImage image{};
     image[0] = formatVersion;
@@ -103,8 +121,7 @@ PortWindowAcknowledger::PortWindowAcknowledger() {
             auto* button = form->findChild<QPushButton*>(QStringLiteral("cmdExit"));
             s.button = button->text();
             s.checkMark = form->findChild<QLabel*>(QStringLiteral("picCheckMark"))->isVisible();
-            s.exclamation =
-                form->findChild<QLabel*>(QStringLiteral("picExclamation"))->isVisible();
+            s.exclamation = form->findChild<QLabel*>(QStringLiteral("picExclamation"))->isVisible();
             s.geometry = form->frameGeometry();
             seen << s;
             button->click();

@@ -55,6 +55,12 @@ FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty = fal
 
 QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray Bytes(const KeyImage& image);
+// A data column "kind" with the rows "pipe", "folder" and "device": things at a path that are
+// no key file.
+void AddNotAFileRows();
+// Something of that kind at a path, made in `folder` where it has to be made (a device is
+// /dev/null); the path, or "" when it could not be made.
+QString MakeNotAFile(const QString& kind, const QString& folder);
 // The first 510 bytes as given (the rest 0) with a valid check value.
 KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model = 0);
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/ui/plain_text.h"
 #include "wizard/string_table.h"
 
 namespace corvane {
@@ -33,7 +34,8 @@ void Apply(QWidget* w, const QString& text) {
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(shown);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(shown);
+        // A string may name the maker, which a file beside the program gives.
+        MakePlainLabel(l)->setText(shown);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         g->setTitle(shown);
     } else {
