@@ -39,8 +39,8 @@ inline const std::string kClosed = "(closed)";
 CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& streams);
 
 // Runs the program with standard output on a pseudo-terminal; CliRun::out is what the terminal
-// received (its line breaks as the terminal makes them: CR LF). Skips the test where no
-// pseudo-terminal can be had.
+// received (its line breaks as the terminal makes them: CR LF). A test without a
+// pseudo-terminal fails.
 CliRun RunCliOnTerminal(const std::vector<std::string>& args);
 
 // A fresh folder, removed with the object.
