@@ -108,6 +108,53 @@ std::string PrintableText(std::string_view bytes) {
     return PrintableText(codes);
 }
 
+std::string EscapeControlBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || (b >= 127 && b < 160)) {
+            out += '{' + std::to_string(b) + '}';
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string EscapeControlsUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 32 || b == 127) {
+            out += '{' + std::to_string(b) + '}';
+        } else if (b == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            out += '{' + std::to_string(static_cast<unsigned char>(text[++i])) + '}';
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string QuotedForMessage(std::string_view text, std::size_t limit) {
+    // Characters are counted by their first bytes, so a cut never splits one.
+    auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t count = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!starts(text[i])) continue;
+        if (count == limit) cut = i;
+        ++count;
+    }
+    if (count <= limit) return '"' + EscapeControlsUtf8(text) + '"';
+    return '"' + EscapeControlsUtf8(text.substr(0, cut)) + "...\" (and " +
+           std::to_string(count - limit) + " more character" + (count - limit > 1 ? "s" : "") + ")";
+}
+
 std::string CrLfToLf(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,19 @@ std::string Hex2(std::uint8_t value);
 // the other takes code points, as a text box may hold any character a paste brought in.
 std::string PrintableText(std::u32string_view text);
 std::string PrintableText(std::string_view bytes);
+
+// Control characters written as PrintableText writes them ("{27}"), everything else as it
+// is, so that a text from outside cannot drive a terminal (set its title, move the cursor,
+// start a line of its own). The byte version is for key texts, one character per byte: 0 to 31
+// and 127 to 159 are escaped. The other reads UTF-8: 0 to 31, 127 and U+0080 to U+009F.
+std::string EscapeControlBytes(std::string_view bytes);
+std::string EscapeControlsUtf8(std::string_view text);
+
+// A UTF-8 text from outside as a message quotes it: in double quotes, control characters
+// escaped, and cut after `limit` characters with the number of characters left out
+// ("\"abc...\" (and 12 more characters)").
+inline constexpr std::size_t kQuotedLimit = 60;
+std::string QuotedForMessage(std::string_view text, std::size_t limit = kQuotedLimit);
 
 // CR LF becomes LF, for printing texts the program builds with CR LF.
 std::string CrLfToLf(std::string_view s);

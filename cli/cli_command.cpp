@@ -28,6 +28,10 @@ void CliContext::print(std::string_view text) {
     noteOutputError();
 }
 
+std::string CliContext::shown(std::string_view text) const {
+    return terminal_ ? EscapeControlsUtf8(text) : std::string(text);
+}
+
 void CliContext::noteOutputError() {
     if (!out_.good() && outputError_ == 0) outputError_ = errno != 0 ? errno : EIO;
 }

@@ -65,10 +65,16 @@ struct ParsedArgs {
 
 class CliContext {
 public:
-    CliContext(ParsedArgs args, bool crlf, std::ostream& out, std::ostream& err)
-        : args_(std::move(args)), crlf_(crlf), out_(out), err_(err) {}
+    // `terminal`: standard output is a terminal, where texts from a key are shown with their
+    // control characters escaped; to a file or a pipe they go as they are.
+    CliContext(ParsedArgs args, bool crlf, std::ostream& out, std::ostream& err,
+               bool terminal = false)
+        : args_(std::move(args)), crlf_(crlf), terminal_(terminal), out_(out), err_(err) {}
 
     const ParsedArgs& args() const { return args_; }
+    bool terminal() const { return terminal_; }
+    // A UTF-8 text from outside (a key, the history) as standard output shows it.
+    std::string shown(std::string_view text) const;
     std::ostream& out() { return out_; }
     // Prints a text the program builds with CR LF: as LF lines unless --crlf was given.
     void print(std::string_view text);
@@ -83,6 +89,7 @@ public:
 private:
     ParsedArgs args_;
     bool crlf_;
+    bool terminal_;
     std::ostream& out_;
     std::ostream& err_;
     int outputError_ = 0;

@@ -19,17 +19,17 @@ namespace {
 constexpr int kHistoryUnreadable = kExitUnreadable;
 constexpr int kNoSuchRow = kExitUnreadable;
 
-std::string TextLine(const HistoryEntry& e) {
+std::string TextLine(const CliContext& context, const HistoryEntry& e) {
     char head[64];
     std::snprintf(head, sizeof head, "%lld  ", static_cast<long long>(e.id));
     std::string line = head + HistoryLocalTimeText(e.timeUtcMs) + "  " +
                        std::string(HistoryOperationName(e.operation)) + "  " +
-                       (e.ok ? "ok" : "failed") + "  " + e.resultText;
+                       (e.ok ? "ok" : "failed") + "  " + context.shown(e.resultText);
     const std::string target = TargetName(e.targetModel, e.targetType);
     if (!target.empty()) line += "  target=" + target;
-    if (!e.keyFile.empty()) line += "  file=" + e.keyFile;
-    if (!e.monitorId.empty()) line += "  monitor=" + e.monitorId;
-    if (!e.monitorName.empty()) line += "  name=" + e.monitorName;
+    if (!e.keyFile.empty()) line += "  file=" + context.shown(e.keyFile);
+    if (!e.monitorId.empty()) line += "  monitor=" + context.shown(e.monitorId);
+    if (!e.monitorName.empty()) line += "  name=" + context.shown(e.monitorName);
     if (e.runNumber > 0)
         line += "  run=" + std::to_string(e.runNumber) + "/" + std::to_string(e.runPlace);
     return line + "\r\n";
@@ -160,7 +160,7 @@ int RunHistory(CliContext& context) {
         context.out() << HistoryCsvHeader();
         for (const HistoryEntry& e : rows) context.out() << HistoryCsvRow(e);
     } else {
-        for (const HistoryEntry& e : rows) context.print(TextLine(e));
+        for (const HistoryEntry& e : rows) context.print(TextLine(context, e));
     }
     context.out().flush();
     if (!context.out()) {

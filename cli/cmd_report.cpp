@@ -63,6 +63,7 @@ int RunReport(CliContext& context) {
     report.specialFunctionsEnabled = context.args().has("--prod");
     report.timeText = LongTimeText(clock);
     report.dateText = LongDateText(clock);
+    report.escapeControls = context.terminal();
 
     context.print(DisplayedBufferReport(*file.image, report));
     return kExitOk;

@@ -362,7 +362,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    corvane::cli::CliContext context(std::move(parsed), parser.crlf, std::cout, std::cerr);
+    corvane::cli::CliContext context(std::move(parsed), parser.crlf, std::cout, std::cerr,
+                                     isatty(STDOUT_FILENO) == 1);
     int status = kExitInternal;
     try {
         status = command->run(context);

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace corvane {
 
@@ -17,10 +20,13 @@ std::string Failure(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
+// Writes at the file position, or at the given offset when there is one.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error, off_t at = -1) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+        const ssize_t n = at < 0
+                              ? write(fd, data + done, size - done)
+                              : pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -76,37 +82,164 @@ std::string WriteDirectly(const std::string& shown, const std::string& path,
     return {};
 }
 
-// Holds back the signals that end a program (Ctrl+C, kill, a closed terminal) while a
-// temporary file exists, so that none can leave it behind. A signal that arrives meanwhile
-// stays pending; interrupted() tells the writer to give up before the rename, and the
-// signal takes its usual effect once the old mask is back.
+// The signals whose default action ends the program and that someone else can send: a closed
+// terminal, Ctrl+C or Ctrl+\\, kill, a closed pipe, a timer, the user signals, the file size and
+// CPU limits.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+
+// The signal another thread took while a save held them (0: none). Lock-free, so the handler
+// may set it.
+std::atomic<int> gCaughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void NoteSignal(int signal) {
+    int none = 0;
+    gCaughtSignal.compare_exchange_strong(none, signal);
+}
+
+// One save at a time holds the signals: the dispositions it sets are the whole process's.
+std::mutex gSaveMutex;
+
+// Holds back the signals that end a program while a save changes a file, so that none can
+// leave a temporary file behind or a file half rewritten. A mask holds them only in the
+// thread that sets it, so for the other threads of the program a handler takes them and only
+// notes them. A signal that arrives meanwhile stays pending or noted; interrupted() tells the
+// writer to give up, and the signal takes its usual effect once the save has put everything
+// back. Signals the user ignores (nohup) or the program handles itself are left alone.
 class TerminationSignalsHeld {
   public:
-    TerminationSignalsHeld() {
+    TerminationSignalsHeld() : lock_(gSaveMutex) {
         sigemptyset(&held_);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, s);
-        active_ = pthread_sigmask(SIG_BLOCK, &held_, &previous_) == 0;
+        sigemptyset(&ending_);
+        for (const int s : kEndingSignals) sigaddset(&held_, s);
+        sigpending(&pendingBefore_);
+        gCaughtSignal.store(0);
+        struct sigaction note {};
+        note.sa_handler = NoteSignal;
+        note.sa_mask = held_;
+        note.sa_flags = SA_RESTART;
+        for (const int s : kEndingSignals) {
+            struct sigaction old {};
+            if (sigaction(s, nullptr, &old) != 0) continue;
+            if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+            if (sigaction(s, &note, &previous_[s]) == 0) {
+                sigaddset(&ending_, s);
+                replaced_[s] = true;
+            }
+        }
+        active_ = pthread_sigmask(SIG_BLOCK, &held_, &previousMask_) == 0;
     }
     ~TerminationSignalsHeld() {
-        if (active_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        for (const int s : kEndingSignals)
+            if (replaced_[s]) sigaction(s, &previous_[s], nullptr);
+        if (active_) pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        // A signal another thread took ends the program now, as it would have without the save.
+        if (const int s = gCaughtSignal.exchange(0); s != 0) raise(s);
     }
     TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
     TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
 
+    // A signal that would end the program has arrived (or was waiting when the save began).
     bool interrupted() const {
+        if (gCaughtSignal.load() != 0) return true;
         sigset_t pending;
         sigemptyset(&pending);
         if (!active_ || sigpending(&pending) != 0) return false;
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            if (sigismember(&held_, s) && sigismember(&pending, s)) return true;
+        for (const int s : kEndingSignals)
+            if (sigismember(&ending_, s) && sigismember(&pending, s)) return true;
         return false;
     }
 
+    // A write refused for the file size limit also raised SIGXFSZ at this thread. The failure is
+    // told as an error, so that signal is taken back rather than ending the program afterwards.
+    void takeBackFileSizeSignal() const {
+        if (!active_ || sigismember(&pendingBefore_, SIGXFSZ)) return;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, SIGXFSZ);
+        const timespec now{0, 0};
+        sigtimedwait(&one, nullptr, &now);
+    }
+
   private:
+    std::lock_guard<std::mutex> lock_;
     sigset_t held_{};
-    sigset_t previous_{};
+    sigset_t ending_{};
+    sigset_t previousMask_{};
+    sigset_t pendingBefore_{};
+    struct sigaction previous_[NSIG] {};
+    bool replaced_[NSIG] = {};
     bool active_ = false;
 };
+
+// Writes over an existing file whose folder takes no new files. The file is never truncated
+// first: room for the new length is claimed before any byte changes, and a write that fails
+// part way puts the old contents back from memory.
+std::string WriteInPlace(const std::string& shown, const std::string& target,
+                         const std::uint8_t* data, std::size_t size,
+                         const TerminationSignalsHeld& held) {
+    const std::string untouched = "; not written, the file was left as it was";
+    const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Failure(shown, errno) + untouched;
+    auto refuse = [&](int err) {
+        close(fd);
+        return Failure(shown, err) + untouched;
+    };
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return refuse(errno);
+    std::vector<std::uint8_t> old(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < old.size()) {
+        const ssize_t n = pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    old.resize(got);
+    if (size > old.size()) {
+        const int err = posix_fallocate(fd, 0, static_cast<off_t>(size));
+        if (err != 0) {
+            if (err == EFBIG) held.takeBackFileSizeSignal();
+            // A failed claim may have lengthened the file; its bytes are still the old ones.
+            [[maybe_unused]] const int cut = ftruncate(fd, static_cast<off_t>(old.size()));
+            return refuse(err);
+        }
+    }
+    if (held.interrupted()) {
+        [[maybe_unused]] const int cut = ftruncate(fd, static_cast<off_t>(old.size()));
+        close(fd);
+        return shown + ": interrupted by a signal; not written";
+    }
+    std::size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && size < old.size() && ftruncate(fd, static_cast<off_t>(size)) != 0)
+        error = errno;
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (error != 0) {
+        if (error == EFBIG) held.takeBackFileSizeSignal();
+        if (done == 0 && size >= old.size()) return refuse(error);
+        // Bytes that were there before fit where they were.
+        int restoreError = 0;
+        const bool restored = WriteAll(fd, old.data(), old.size(), restoreError, 0) &&
+                              ftruncate(fd, static_cast<off_t>(old.size())) == 0 && fsync(fd) == 0;
+        close(fd);
+        return Failure(shown, error) + (restored ? "; not written, the file was put back as it was"
+                                                 : "; the file could not be put back as it was");
+    }
+    if (close(fd) != 0) return Failure(shown, errno) + "; the file may not hold the new contents";
+    return {};
+}
 
 }  // namespace
 
@@ -190,10 +323,11 @@ std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, s
         // A writable file in a folder that refuses new names: write it in place rather than
         // fail, as an editor would.
         if (exists && (mkError == EACCES || mkError == EPERM))
-            return WriteDirectly(path, target, data, size, /*truncate=*/true);
+            return WriteInPlace(path, target, data, size, held);
         return Failure(path, mkError);
     }
     auto fail = [&](int err) {
+        if (err == EFBIG) held.takeBackFileSizeSignal();
         close(fd);
         unlink(temp.c_str());
         return Failure(path, err);

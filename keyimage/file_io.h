@@ -33,9 +33,11 @@ enum class NonRegularFiles { WriteDirectly, Refuse };
 // Writes data to what path names (see above). An existing file the user may not write is
 // refused, even where the folder would let it be replaced. Returns "" or
 // "<path>: <system's text>"; on a failure an existing regular file keeps its old contents and
-// no temporary file is left. SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back in the calling
-// thread while the temporary file exists; one that arrives meanwhile abandons the write (the
-// target keeps its old contents) and takes effect afterwards.
+// no temporary file is left. Where the folder takes no new files, an existing file is written
+// in place without being truncated first; a failure there says whether the file was left as it
+// was or put back. While a file is being changed, the signals that would end the program are
+// held back in every thread: one that arrives meanwhile abandons the write (the target keeps
+// its old contents) and takes effect afterwards. Signals the user ignores do not count.
 std::string WriteOutputFile(const std::string& path, const std::uint8_t* data, std::size_t size,
                             NonRegularFiles nonRegular = NonRegularFiles::WriteDirectly);
 

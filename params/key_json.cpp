@@ -1,5 +1,7 @@
 #include "params/key_json.h"
 
+#include "app/text_util.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -255,19 +257,27 @@ std::string JsonTypeName(const Json& j) {
     return "an object";
 }
 
-// A text from the file as a refusal shows it: quoted, and cut short, since it may be long.
+// A text from the file as a refusal shows it: quoted, control characters escaped, and cut
+// short, since it may be long.
 std::string Quoted(const std::string& text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown) return "\"" + text + "\"";
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
+    return QuotedForMessage(text);
 }
 
-// A field name from the file as a path shows it: cut short like a quoted text.
+// A field name or a token from the file as a refusal shows it: as it is when short and plain,
+// otherwise quoted like a text.
 std::string ShownName(const std::string& name) {
     const std::string quoted = Quoted(name);
     return name.size() + 2 == quoted.size() ? name : quoted;
+}
+
+// The parser's own words quote what it last read; that part is shown like a quoted text.
+std::string ParserMessage(const std::string& what) {
+    static constexpr std::string_view kLastRead = "last read: '";
+    const std::size_t at = what.find(kLastRead);
+    if (at == std::string::npos) return EscapeControlsUtf8(what);
+    std::string token = what.substr(at + kLastRead.size());
+    if (!token.empty() && token.back() == '\'') token.pop_back();
+    return EscapeControlsUtf8(what.substr(0, at)) + "last read: " + Quoted(token);
 }
 
 using Names = std::vector<std::string_view>;
@@ -390,11 +400,13 @@ class Reader {
         return j->get<bool>();
     }
 
-    // A text of up to `limit` characters from U+0001 to U+00FF, as bytes.
+    // A text of up to `limit` characters from U+0020 to U+00FF, as bytes. Control characters
+    // are refused, as the program's text boxes let none in: from a key they would reach a
+    // terminal with the report.
     std::string text(const Json* obj, const std::string& path, std::string_view key,
                      std::size_t limit, bool hostName = false) {
         const std::string allowed = "a text of up to " + std::to_string(limit) +
-                                    " characters from U+0001 to U+00FF" +
+                                    " characters from U+0020 to U+00FF, not U+007F" +
                                     (hostName ? ", without blanks or lower-case letters" : "");
         if (obj == nullptr) return {};
         const Json* j = member(*obj, path, key, allowed);
@@ -407,6 +419,16 @@ class Reader {
         const auto bytes = Utf8ToBytes(j->get<std::string>());
         if (!bytes) {
             refuse(where, "holds a character the key cannot store", allowed);
+            return {};
+        }
+        const auto control = std::find_if(bytes->begin(), bytes->end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        });
+        if (control != bytes->end()) {
+            refuse(where,
+                   "holds the control character " + EscapeControlBytes(std::string(1, *control)) +
+                       " at character " + std::to_string(control - bytes->begin() + 1),
+                   allowed);
             return {};
         }
         if (bytes->size() > limit) {
@@ -891,10 +913,10 @@ class BoundedBuilder {
     bool parse_error(std::size_t position, const std::string& token,
                      const nlohmann::detail::exception& e) {
         if (e.id == 406) {
-            return fail(
-                "(file)",
-                "the number " + token + " at byte " + std::to_string(position) + " is too large",
-                "whole numbers within the ranges of the key's fields");
+            return fail("(file)",
+                        "the number " + ShownName(token) + " at byte " + std::to_string(position) +
+                            " is too large",
+                        "whole numbers within the ranges of the key's fields");
         }
         notJsonAt = position;
         notJsonReason = e.what();
@@ -1017,9 +1039,35 @@ std::string NotJsonText(std::string_view text, std::size_t position, std::string
            std::to_string(at - lineStart + 1) + ": " + why;
 }
 
+// The name of the encoding of a JSON text saved as UTF-16 or UTF-32 (as some editors do),
+// told by its byte order mark or by where its first characters, all ASCII in JSON, have their
+// zero bytes; "" for anything else.
+std::string WideEncoding(std::string_view text) {
+    auto at = [&](std::size_t i) {
+        return i < text.size() ? static_cast<int>(static_cast<unsigned char>(text[i])) : -1;
+    };
+    auto starts = [&](std::initializer_list<int> bytes) {
+        std::size_t i = 0;
+        for (const int b : bytes)
+            if (at(i++) != b) return false;
+        return true;
+    };
+    if (starts({0xFF, 0xFE, 0, 0}) || (at(0) > 0 && starts({at(0), 0, 0, 0})))
+        return "UTF-32 (little-endian)";
+    if (starts({0, 0, 0xFE, 0xFF}) || (at(3) > 0 && starts({0, 0, 0, at(3)})))
+        return "UTF-32 (big-endian)";
+    if (starts({0xFF, 0xFE}) || (at(0) > 0 && at(1) == 0)) return "UTF-16 (little-endian)";
+    if (starts({0xFE, 0xFF}) || (at(0) == 0 && at(1) > 0)) return "UTF-16 (big-endian)";
+    return {};
+}
+
 // Parses one JSON document that makes up the whole text (white space around it). Returns ""
 // or the one line that says why the text is refused.
 std::string ParseBounded(std::string_view text, Json& root) {
+    if (const std::string wide = WideEncoding(text); !wide.empty()) {
+        return "(file): the text is in " + wide +
+               "; allowed: UTF-8 (save the file as UTF-8 and try again)";
+    }
     // The library takes a NUL byte for the end of the text, so one would hide what follows.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return "(file): byte " + std::to_string(nul) +
@@ -1037,7 +1085,7 @@ std::string ParseBounded(std::string_view text, Json& root) {
     } catch (const nlohmann::json::exception& e) {
         return NotJsonText(text, 0, e.what());
     } catch (const std::exception& e) {
-        return std::string("(file): cannot be read: ") + e.what();
+        return "(file): cannot be read: " + ParserMessage(e.what());
     }
     return {};
 }

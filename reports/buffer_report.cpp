@@ -155,13 +155,19 @@ class Report {
         line("                  IP ADDRESS = " + DottedAddress(e.ip));
         line("                 SUBNET MASK = " + DottedAddress(e.subnet));
         line("                     GATEWAY = " + DottedAddress(e.gateway));
-        line("                    HOSTNAME = " + HostNameText(host));
+        line("                    HOSTNAME = " + text(HostNameText(host)));
+    }
+
+    // A text field as the report shows it.
+    std::string text(const std::string& field) const {
+        const std::string shown = TextOrNone(field);
+        return c_.escapeControls ? EscapeControlBytes(shown) : shown;
     }
 
     void identityLines(const std::string& monitorId, const std::string& userId,
                        std::uint16_t check) {
-        line("                  MONITOR ID = " + TextOrNone(monitorId));
-        line("                     USER ID = " + TextOrNone(userId));
+        line("                  MONITOR ID = " + text(monitorId));
+        line("                     USER ID = " + text(userId));
         line("        DATA KEY CHECK VALUE = " + Num(check) + "  (" + HexUpper(check) + " Hex)");
     }
 
@@ -248,8 +254,8 @@ void VtrReport(Report& r, const KeyImage& image, const VtrKey& k) {
     const VtrUnitData& u = k.unitData;
     r.versionLine();
     r.formatLine(image[kOffsetFormatVersion]);
-    r.line(">> Monitor ID = " + TextOrNone(u.monitorId));
-    r.line(">> User ID = " + TextOrNone(u.userId));
+    r.line(">> Monitor ID = " + r.text(u.monitorId));
+    r.line(">> User ID = " + r.text(u.userId));
     r.printedLine();
     r.line();
     r.line("UNIT DATA:");
@@ -321,8 +327,8 @@ void Vtr2Report(Report& r, const KeyImage& image, const Vtr2Key& k, const Report
     r.versionLine();
     r.line(">> Model: " + TargetName(c.targetModel, c.targetType));
     r.formatLine(image[kOffsetFormatVersion]);
-    r.line(">> Monitor ID = " + TextOrNone(u.monitorId));
-    r.line(">> User ID = " + TextOrNone(u.userId));
+    r.line(">> Monitor ID = " + r.text(u.monitorId));
+    r.line(">> User ID = " + r.text(u.userId));
     r.printedLine();
     r.line();
     r.line("UNIT DATA:");
@@ -379,7 +385,7 @@ void RpnReport(Report& r, const KeyImage& image, const RpnKey& k) {
     r.versionLine();
     r.formatLine(image[kOffsetFormatVersion]);
     r.line(">> Monitor ID = " + Num(u.monitorIdNumber));
-    r.line(">> Monitor Name = " + TextOrNone(u.monitorName));
+    r.line(">> Monitor Name = " + r.text(u.monitorName));
     r.printedLine();
     r.line();
     r.line("UNIT DATA =");

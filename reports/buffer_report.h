@@ -19,6 +19,9 @@ struct ReportContext {
     int versionRevision = kVersionRevision;
     std::string timeText;
     std::string dateText;
+    // Control characters in the key's texts escaped ("{27}"), for a report shown on a
+    // terminal; otherwise the texts are the key's bytes.
+    bool escapeControls = false;
 };
 
 // The readable report of a key image, laid out for the target's family, lines ending in

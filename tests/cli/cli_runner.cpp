@@ -1,15 +1,21 @@
 #include "cli_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace corvane::test {
 
@@ -46,6 +52,17 @@ CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& stream
         };
         redirect(streams.in, 0, O_RDONLY);
         redirect(streams.out, 1, O_WRONLY | O_NOCTTY);
+        for (const int s : streams.ignoredSignals) std::signal(s, SIG_IGN);
+        if (streams.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(streams.fileSizeLimit),
+                               static_cast<rlim_t>(streams.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (streams.user >= 0 && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(streams.user)) != 0 ||
+                setuid(static_cast<uid_t>(streams.user)) != 0)
+                _exit(126);
+        }
         if (!streams.pendingSignals.empty()) {
             sigset_t set;
             sigemptyset(&set);
@@ -100,6 +117,43 @@ CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& stream
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+CliRun RunCliOnTerminal(const std::vector<std::string>& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0) close(master);
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    CliStreams streams;
+    streams.out = ptsname(master);
+    // The terminal holds only a few kilobytes: read it while the program writes.
+    std::string received;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            const int ready = poll(&p, 1, 50);
+            if (ready > 0 && (p.revents & POLLIN)) {
+                const ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) {
+                    received.append(buf, static_cast<std::size_t>(n));
+                    continue;
+                }
+            }
+            // Once the program has gone, the terminal reports a hang-up with nothing to read.
+            if (done.load()) return;
+            if (ready > 0) usleep(2000);  // a hang-up before the program has opened it
+        }
+    });
+    CliRun run = RunCliWith(args, streams);
+    done = true;
+    reader.join();
+    close(master);
+    run.out = received;
     return run;
 }
 

@@ -27,9 +27,21 @@ struct CliStreams {
     // Signals the program starts with blocked and pending, as if they had arrived the moment
     // it held them back.
     std::vector<int> pendingSignals;
+    // Signals the program starts with ignored, as under nohup.
+    std::vector<int> ignoredSignals;
+    // The largest file the program may write (ulimit -f), in bytes; negative: no limit.
+    long long fileSizeLimit = -1;
+    // Run as this user (and group) when the test runs as root, so that folder permissions
+    // apply; negative: as the test's user.
+    int user = -1;
 };
 inline const std::string kClosed = "(closed)";
 CliRun RunCliWith(const std::vector<std::string>& args, const CliStreams& streams);
+
+// Runs the program with standard output on a pseudo-terminal; CliRun::out is what the terminal
+// received (its line breaks as the terminal makes them: CR LF). A test without a
+// pseudo-terminal fails.
+CliRun RunCliOnTerminal(const std::vector<std::string>& args);
 
 // A fresh folder, removed with the object.
 class TempDir {

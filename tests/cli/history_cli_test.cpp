@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,35 @@ TEST_F(HistoryCli, UsageErrors) {
         EXPECT_FALSE(run.err.empty()) << args[0];
         EXPECT_TRUE(run.out.empty()) << args[0];
     }
+}
+
+// A monitor name is the key's: on a terminal its control characters are escaped, so that it
+// can neither set the terminal's title nor start a line of its own.
+TEST(HistoryCliTerminal, KeyTextsAreShownEscaped) {
+    TempDir dir;
+    const std::string path = dir.file("h.sqlite");
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.open(path));
+        HistoryEntry e;
+        e.operation = HistoryOperation::Read;
+        e.timeUtcMs = 1797076800000;
+        e.ok = true;
+        e.resultText = "done";
+        e.monitorId = "\x1b]0;TITLE\x07";
+        e.monitorName = "x\n2  forged";
+        std::vector<HistoryEntry> rows = {e};
+        ASSERT_TRUE(store.addMany(rows));
+    }
+    const CliRun shown = RunCliOnTerminal({"history", "--history", path});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("  monitor={27}]0;TITLE{7}  name=x{10}2  forged\r\n"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 1) << shown.out;
+
+    const CliRun piped = RunCli({"history", "--history", path});
+    EXPECT_NE(piped.out.find("  monitor=\x1b]0;TITLE\x07  name=x\n2  forged\n"), std::string::npos);
 }
 
 TEST(HistoryCliFile, AnUnreadableHistoryIsAnError) {

@@ -2,6 +2,8 @@
 // line and a documented exit code, never a crash, never a silent success, nothing written.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,29 @@ std::string WithField(const std::string& field, const std::string& value) {
     return json;
 }
 
+// The export with the monitor ID's text replaced (JSON escapes as they are).
+std::string WithMonitorId(const std::string& value) {
+    std::string json = ExportedVtrKey();
+    const std::string key = "\"monitorId\": \"";
+    const std::size_t start = json.find(key) + key.size();
+    json.replace(start, json.find('"', start) - start, value);
+    return json;
+}
+
+// An ASCII text as UTF-16 or UTF-32, after a byte order mark.
+std::string Utf16(const std::string& mark, const std::string& ascii, bool bigEndian) {
+    std::string out = mark;
+    for (const char c : ascii) {
+        out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    }
+    return out;
+}
+std::string Utf32(const std::string& ascii) {
+    std::string out;
+    for (const char c : ascii) out += std::string(1, c) + std::string(3, '\0');
+    return out;
+}
+
 std::string Repeated(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
@@ -102,9 +127,30 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
         {"empty text", "", 2, "(file): not JSON: "},
         {"invalid UTF-8", "{\"schema\": \"\xC3\x28\"}", 2, "(file): not JSON: "},
         {"long unknown field name", "{\"" + std::string(5000, 'x') + "\": 1}", 2,
-         "\"" + std::string(40, 'x') +
-             "...\" (5000 bytes): unknown field; allowed: the fields "
+         "\"" + std::string(60, 'x') +
+             "...\" (and 4940 more characters): unknown field; allowed: the fields "
              "schema, schemaVersion"},
+        {"field name with control characters", "{\"a\\u001b]0;T\\u0007\": 1}", 2,
+         "\"a{27}]0;T{7}\": unknown field; allowed: the fields schema, schemaVersion"},
+        {"terminal title in a text", WithMonitorId("\\u001b]0;PWNED\\u0007"), 2,
+         "unitData.monitorId: holds the control character {27} at character 1; allowed: a "
+         "text of up to 40 characters from U+0020 to U+00FF, not U+007F"},
+        {"line break in a text", WithMonitorId("A\\nB"), 2,
+         "unitData.monitorId: holds the control character {10} at character 2"},
+        {"delete character in a text", WithMonitorId("A\\u007f"), 2,
+         "unitData.monitorId: holds the control character {127} at character 2"},
+        {"500,000-digit number", WithField("yellowDisable", "[" + std::string(500000, '9') + "]"),
+         2,
+         "(file): the number \"" + std::string(60, '9') +
+             "...\" (and 499940 more characters) at byte"},
+        {"token with a terminal title", WithField("yellowDisable", "[\x1b]0;T\x07]"), 2,
+         "(file): not JSON: "},
+        {"UTF-16 text with a byte order mark", Utf16("\xFF\xFE", key, false), 2,
+         "(file): the text is in UTF-16 (little-endian); allowed: UTF-8"},
+        {"UTF-16 text, big-endian, without a mark", Utf16("", key, true), 2,
+         "(file): the text is in UTF-16 (big-endian); allowed: UTF-8"},
+        {"UTF-32 text", Utf32(key), 2,
+         "(file): the text is in UTF-32 (little-endian); allowed: UTF-8"},
         {"90,000 unknown fields", unknownKeys, 2, "u0: unknown field; allowed: the fields "},
     };
     for (const Case& c : cases) {
@@ -116,6 +162,11 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
             << c.what << "\n"
             << FirstLine(run.err).substr(0, 400);
         EXPECT_LE(Lines(run.err), 21u) << c.what;
+        EXPECT_LE(FirstLine(run.err).size(), 400u) << c.what;
+        EXPECT_EQ(std::count_if(run.err.begin(), run.err.end(),
+                                [](char ch) { return ch != '\n' && (ch >= 0 && (ch < 32 || ch == 127)); }),
+                  0)
+            << c.what;
         EXPECT_TRUE(run.out.empty()) << c.what;
         EXPECT_EQ(EntriesIn(dir.path()), 0) << c.what;
     }
@@ -272,7 +323,7 @@ TEST(CliOutputFailure, NewRefusesToWriteBinaryToATerminal) {
 // temporary file is left and the target keeps its old contents. The signal is made pending
 // before the program starts, so it is there at the one moment that matters.
 TEST(CliOutputFailure, SignalDuringAWriteLeavesNoTemporaryFile) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGUSR1}) {
         TempDir dir;
         const std::string target = dir.file("kept.key");
         WriteFile(target, "old contents");
@@ -292,6 +343,133 @@ TEST(CliOutputFailure, SignalDuringAWriteLeavesNoTemporaryFile) {
             EXPECT_EQ(EntriesIn(dir.path()), 1) << args[0] << " signal " << signal;
         }
     }
+}
+
+// A signal the user ignores (nohup ignores SIGHUP) does not abandon the write.
+TEST(CliOutputFailure, IgnoredSignalDuringAWriteIsIgnored) {
+    TempDir dir;
+    const std::string target = dir.file("new.key");
+    WriteFile(target, "old contents");
+    CliStreams streams;
+    streams.ignoredSignals = {SIGHUP};
+    streams.pendingSignals = {SIGHUP};
+    const CliRun run = RunCliWith({"new", "--target", "vtr-316", "-o", target}, streams);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(ReadFile(target), Bytes(MakeDefaultBuffer(40, 1)));
+    EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+// The user the in-place cases run as when the tests run as root, for whom folder permissions
+// do not apply.
+constexpr int kNobody = 65534;
+
+// A folder that takes no new files: the save writes the existing file in place, and a failure
+// there leaves the file as it was instead of emptied.
+TEST(CliOutputFailure, SaveInPlaceNeverEmptiesTheFile) {
+    struct Case {
+        const char* what;
+        std::string old;        // the file's contents before the save
+        long long limit;        // ulimit -f in bytes, negative for none
+        bool ignoreSizeSignal;  // SIGXFSZ ignored, as some shells set it
+        int status;
+        std::string message;  // the end of the one line on standard error
+    };
+    const std::string key = Bytes(MakeDefaultBuffer(40, 1));
+    const std::string oldKey(512, '\x5a');
+    const Case cases[] = {
+        {"a key file over a key file", oldKey, -1, false, 0, ""},
+        {"a longer file is cut to the key", std::string(900, 'x'), -1, false, 0, ""},
+        {"a shorter file grows to the key", "short", -1, false, 0, ""},
+        {"no file size allowed", oldKey, 0, true, 5,
+         "File too large; not written, the file was left as it was\n"},
+        {"no file size allowed, the signal not ignored", oldKey, 0, false, 5,
+         "File too large; not written, the file was left as it was\n"},
+        {"room for less than the key", "short", 100, true, 5,
+         "File too large; not written, the file was left as it was\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("kept.key");
+        WriteFile(target, c.old);
+        chmod(target.c_str(), 0666);
+        chmod(dir.path().c_str(), 0555);
+        CliStreams streams;
+        streams.user = kNobody;
+        streams.fileSizeLimit = c.limit;
+        if (c.ignoreSizeSignal) streams.ignoredSignals = {SIGXFSZ};
+        const CliRun run = RunCliWith({"new", "--target", "vtr-316", "-o", target}, streams);
+        chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(run.err.empty()) << c.what << "\n" << run.err;
+            EXPECT_EQ(ReadFile(target), key) << c.what;
+        } else {
+            EXPECT_EQ(run.err, "corvane-cli: " + target + ": " + c.message) << c.what;
+            EXPECT_EQ(ReadFile(target), c.old) << c.what;
+        }
+        EXPECT_EQ(EntriesIn(dir.path()), 1) << c.what;
+    }
+}
+
+// A small file system of its own, filled to the last byte; skipped where the tests may not
+// mount one.
+class FullFileSystem {
+  public:
+    FullFileSystem() {
+        mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    }
+    // Takes every byte that is left.
+    void fill() {
+        const int fd = open(dir_.file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, '\0');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    ~FullFileSystem() {
+        if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    const fs::path& path() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+TEST(CliOutputFailure, FullDiskKeepsTheOldFile) {
+    FullFileSystem full;
+    if (!full.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    TempDir source;
+    WriteFile(source.file("a.key"), Bytes(MakeDefaultBuffer(40, 1)));
+    chmod(source.path().c_str(), 0755);
+    chmod(source.file("a.key").c_str(), 0644);
+    // The export is several pages long, more than the full file system can give either way.
+    const std::vector<std::string> exportTo = {
+        "export", source.file("a.key"), "--target", "vtr-316", "-o", full.file("kept.json")};
+    WriteFile(full.file("kept.json"), "old");
+    full.fill();
+    CliRun run = RunCli(exportTo);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err, "corvane-cli: " + full.file("kept.json") + ": No space left on device\n");
+    EXPECT_EQ(ReadFile(full.file("kept.json")), "old");
+    EXPECT_EQ(EntriesIn(full.path()), 2);
+
+    // In place, in a folder that takes no new files.
+    chmod(full.file("kept.json").c_str(), 0666);
+    chmod(full.path().c_str(), 0555);
+    CliStreams streams;
+    streams.user = kNobody;
+    run = RunCliWith(exportTo, streams);
+    chmod(full.path().c_str(), 0777);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err, "corvane-cli: " + full.file("kept.json") +
+                           ": No space left on device; not written, the file was left as it "
+                           "was\n");
+    EXPECT_EQ(ReadFile(full.file("kept.json")), "old");
+    EXPECT_EQ(EntriesIn(full.path()), 2);
 }
 
 // ---- The command line as a daily tool ----------------------------------------------------
@@ -316,7 +494,8 @@ TEST(CliDaily, DeviceMessagesNameTheDevice) {
     const CliRun run = RunCli({"status", "--open-delay", "0"});
     if (run.status == 0) GTEST_SKIP() << "a programming tool is plugged in";
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err.rfind("corvane-cli: no USB programming tool is plugged in", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("corvane-cli: no USB programming tool is plugged in", 0), 0u)
+        << run.err;
     EXPECT_EQ(run.err.find("Error="), std::string::npos) << run.err;
 }
 

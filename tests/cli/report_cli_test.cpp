@@ -6,6 +6,7 @@
 #include "cli_runner.h"
 #include "keyimage/defaults.h"
 #include "keyimage/key_image.h"
+#include "params/key_model.h"
 
 namespace corvane::test {
 namespace {
@@ -106,6 +107,32 @@ TEST_F(ReportCli, WithoutClockOptionUsesTheCurrentTime) {
         "\n>> Printed at (1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9] [AP]M on [A-Z][a-z]+day, [A-Z][a-z]+ "
         "[1-9][0-9]?, [0-9]{4}\n");
     EXPECT_TRUE(std::regex_search(run.out, printed)) << run.out.substr(0, 400);
+}
+
+// A key's texts may hold any byte. On a terminal their control characters are shown escaped,
+// so that a monitor ID cannot set the terminal's title; to a file or a pipe the report's bytes
+// are the key's.
+TEST_F(ReportCli, KeyTextsReachATerminalEscaped) {
+    KeyModel model = DecodeKeyModel(MakeDefaultBuffer(40, 1), Family::Vtr);
+    auto& unit = std::get<VtrKey>(model.categories).unitData;
+    unit.monitorId = "\x1b]0;TITLE\x07";
+    unit.userId = "A\nB";
+    const std::string path = dir_.file("hostile.key");
+    WriteFile(path, Bytes(EncodeKeyModel(model)));
+    const std::vector<std::string> args = {"report", path, "--target", "vtr-316", "--at", kAt};
+
+    const CliRun piped = RunCli(args);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find(">> Monitor ID = \x1b]0;TITLE\x07\n"), std::string::npos);
+    EXPECT_NE(piped.out.find(">> User ID = A\nB\n"), std::string::npos);
+
+    const CliRun shown = RunCliOnTerminal(args);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(">> Monitor ID = {27}]0;TITLE{7}\r\n"), std::string::npos);
+    EXPECT_NE(shown.out.find(">> User ID = A{10}B\r\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("MONITOR ID = {27}]0;TITLE{7}\r\n"), std::string::npos);
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(shown.out.find(">> End of Report"), std::string::npos);
 }
 
 }  // namespace

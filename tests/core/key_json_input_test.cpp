@@ -7,14 +7,16 @@
 #include "keyimage/defaults.h"
 #include "params/key_json.h"
 #include "params/key_model.h"
+#include "tests/support/key_texts.h"
 
 namespace corvane {
 namespace {
 
 class KeyJsonAnyKey : public ::testing::TestWithParam<Family> {};
 
-// Any image with a valid check value, whatever its bytes: its export imports, to what the
-// forms would write back; an image the forms can produce comes back byte for byte.
+// Any image with a valid check value, whatever its bytes (but control characters in its
+// texts): its export imports, to what the forms would write back; an image the forms can
+// produce comes back byte for byte.
 TEST_P(KeyJsonAnyKey, ExportOfEveryValidKeyImports) {
     const Family family = GetParam();
     std::mt19937 rng(77 + static_cast<int>(family));
@@ -31,6 +33,7 @@ TEST_P(KeyJsonAnyKey, ExportOfEveryValidKeyImports) {
                                                       : 8,
                              appValid);
         }
+        test::WithoutControlCharacters(image, family);
         SetBufferCRC(image);
         const std::string json = KeyModelToJson(DecodeKeyModel(image, family));
         const KeyJsonRead back = KeyModelFromJson(json, family);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/text_util.h"
 #include "params/unit_data_text.h"
 
 namespace corvane {
@@ -143,6 +144,23 @@ TEST(CheckHostName, UpperCasesAndChecksCharacters) {
             EXPECT_EQ(m->icon, MessageIcon::Critical);
         }
     }
+}
+
+// Texts from outside on their way to a terminal or into a message: control characters escaped,
+// everything else kept, and a long quote cut between characters.
+TEST(TextRules, ControlCharactersEscapedAndQuotesCut) {
+    EXPECT_EQ(EscapeControlBytes("A\x1b]0;T\x07\n\x7f\x9b\xe9~"),
+              "A{27}]0;T{7}{10}{127}{155}\xe9~");
+    // UTF-8: U+009B (C2 9B) is a control character, U+0101 (C4 81) is a letter.
+    EXPECT_EQ(EscapeControlsUtf8("\x1b\xc2\x9b\xc4\x81\xc3\xa9\t"), "{27}{155}\xc4\x81\xc3\xa9{9}");
+    EXPECT_EQ(QuotedForMessage("ab\rc"), "\"ab{13}c\"");
+    EXPECT_EQ(QuotedForMessage(std::string(60, 'x')), "\"" + std::string(60, 'x') + "\"");
+    EXPECT_EQ(QuotedForMessage(std::string(61, 'x')),
+              "\"" + std::string(60, 'x') + "...\" (and 1 more character)");
+    std::string accents;
+    for (int i = 0; i < 70; ++i) accents += "\xc3\xa9";
+    EXPECT_EQ(QuotedForMessage(accents, 3),
+              "\"\xc3\xa9\xc3\xa9\xc3\xa9...\" (and 67 more characters)");
 }
 
 TEST(TextRules, PrintableKeyBytesAndIdNumber) {

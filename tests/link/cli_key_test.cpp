@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "../cli/cli_runner.h"
@@ -150,6 +158,36 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, CliKeyTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Reader" : "Tool");
                          });
+
+// A client killed while it holds the port never clears the exclusive mode it set; the
+// simulator must, or every later open is refused as busy. (Root may open an exclusive
+// terminal all the same, so the mode itself is looked at.)
+TEST(CliKey, SimulatorOutlivesAKilledClient) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({}));
+    const pid_t client = fork();
+    if (client == 0) {
+        const int fd = open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || ioctl(fd, TIOCEXCL) != 0) _exit(1);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(client, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    int exclusive = 1;
+    for (int attempt = 0; attempt < 100 && exclusive != 0; ++attempt) {
+        if (attempt > 0) usleep(20000);
+        const int fd = open(sim.path().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        close(fd);
+    }
+    EXPECT_EQ(exclusive, 0);
+    const auto run = RunCli({"status", "--device", sim.path(), "--open-delay", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
 
 TEST(CliKey, ToolFailuresAndPortNumbers) {
     SimProcess sim;

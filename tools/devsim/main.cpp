@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -268,6 +270,16 @@ class Simulator {
             std::perror("corvane-devsim: slave");
             return false;
         }
+        // The simulator's own slave keeps the terminal's exclusive mode (TIOCEXCL, which a
+        // client sets) alive after the client has gone; a client that was killed never clears
+        // it, and every later open would fail with "Device or resource busy". The opens and
+        // closes of the slave by others are counted, and the mode is cleared when the last one
+        // is closed.
+        watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ >= 0 && inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
+            close(watch_);
+            watch_ = -1;
+        }
         termios tio{};
         tcgetattr(slave_, &tio);
         cfmakeraw(&tio);
@@ -346,8 +358,10 @@ class Simulator {
                     readStdin = foreground == getpgrp();
                 }
             }
-            pollfd fds[3] = {
-                {readStdin ? 0 : -1, POLLIN, 0}, {master_, POLLIN, 0}, {control_.fd, POLLIN, 0}};
+            pollfd fds[4] = {{readStdin ? 0 : -1, POLLIN, 0},
+                             {master_, POLLIN, 0},
+                             {control_.fd, POLLIN, 0},
+                             {watch_, POLLIN, 0}};
             auto wait = std::chrono::nanoseconds::max();
             if (!outgoing_.empty()) {
                 wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -363,7 +377,7 @@ class Simulator {
                 timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
                 timeoutPtr = &timeout;
             }
-            const int ready = ppoll(fds, 3, timeoutPtr, nullptr);
+            const int ready = ppoll(fds, 4, timeoutPtr, nullptr);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 std::perror("corvane-devsim: poll");
@@ -372,6 +386,7 @@ class Simulator {
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readCommands(stdin_);
             if (fds[2].revents & POLLIN) readCommands(control_);
             if (master_ >= 0 && (fds[1].revents & POLLIN)) receive();
+            if (fds[3].revents & POLLIN) clientOpensAndCloses();
             flushDue();
         }
         cleanup();
@@ -452,12 +467,31 @@ class Simulator {
         }
     }
 
+    // Counts the clients' opens and closes of the slave; with the last one closed, whatever
+    // mode a client left behind on the terminal goes with it.
+    void clientOpensAndCloses() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(watch_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++clientOpens_;
+                if ((event->mask & IN_CLOSE) && clientOpens_ > 0 && --clientOpens_ == 0 &&
+                    slave_ >= 0)
+                    ioctl(slave_, TIOCNXCL);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
     void unplug() {
         if (master_ >= 0) {
             // Closing both ends makes the client's port fail the way a vanished USB device does.
             close(master_);
             close(slave_);
             master_ = slave_ = -1;
+            closeWatch();
             if (!options_.link.empty()) unlink(options_.link.c_str());
             outgoing_.clear();
             input_.clear();
@@ -465,10 +499,17 @@ class Simulator {
         say("unplugged");
     }
 
+    void closeWatch() {
+        if (watch_ >= 0) close(watch_);
+        watch_ = -1;
+        clientOpens_ = 0;
+    }
+
     void cleanup() {
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
         master_ = slave_ = -1;
+        closeWatch();
         if (!options_.link.empty()) unlink(options_.link.c_str());
         if (control_.fd >= 0) close(control_.fd);
         control_.fd = -1;
@@ -684,6 +725,8 @@ class Simulator {
     bool madePipe_ = false;
     int master_ = -1;
     int slave_ = -1;
+    int watch_ = -1;       // inotify on the slave's name
+    int clientOpens_ = 0;  // the slave's opens by clients not yet closed
     std::string slavePath_;
     Bytes input_;
     Clock::time_point requestStart_{};
