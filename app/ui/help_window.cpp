@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/ui/accessible_kinds.h"
 #include "app/ui/icons.h"
 #include "app/ui/settings.h"
 
@@ -86,6 +87,7 @@ std::vector<HelpTopic> ParseHelpTopics(const QString& html) {
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmHelp"));
+    ExposeAsWindow(this);
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(LogoPixmap(64)));
     openExternal_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
