@@ -82,6 +82,9 @@ struct Where {
     std::string form;
     std::string control;
     std::vector<int> channels;
+    std::string otherForm = {};
+    std::string otherControl = {};
+    std::string otherFormName = {};
 };
 
 // Builds the report text and counts the findings.
@@ -159,6 +162,9 @@ class CheckReport {
         f.form = std::move(where.form);
         f.control = std::move(where.control);
         f.channels = std::move(where.channels);
+        f.otherForm = std::move(where.otherForm);
+        f.otherControl = std::move(where.otherControl);
+        f.otherFormName = std::move(where.otherFormName);
         result_.findings.push_back(std::move(f));
     }
 
@@ -209,32 +215,46 @@ void CheckYellowDisable(CheckReport& report, ChannelSet disabled, const Clearanc
     if (disabled == 0) return;
     const auto name = [&](int n) { return useLabels ? report.Label(n) : std::to_string(n); };
     const std::string clearanceForm = report.Form(Category::Clearance);
+    // Each of these findings is fixed either where it points or by enabling the channel's
+    // yellow input again.
+    const auto orYellowInput = [&report](Where where, int n) {
+        where.otherForm = report.Form(Category::YellowDisable);
+        where.otherControl = Control("chkEnableCh", n - 1);
+        where.otherFormName = "Yellow Disable";
+        return where;
+    };
     // The clearance form shows minimum yellow as boxes 0 to 31 and yellow plus red as 32 to 63.
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && HasChannel(clearance.minYellow, n)) {
-            report.Error({kRuleYellowClearance, clearanceForm, Control("chkEnableCh", n - 1), {n}},
-                         ": Channel ", name(n),
-                         " has the Yellow input disabled and must have Minimum Yellow Change "
-                         "disabled",
-                         ".");
+            report.Error(
+                orYellowInput(
+                    {kRuleYellowClearance, clearanceForm, Control("chkEnableCh", n - 1), {n}}, n),
+                ": Channel ", name(n),
+                " has the Yellow input disabled and must have Minimum Yellow Change "
+                "disabled",
+                ".");
         }
     }
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && !HasChannel(clearance.minYellowPlusRed, n)) {
-            report.Warning(
-                {kRuleYellowRedClearance, clearanceForm, Control("chkEnableCh", 32 + n - 1), {n}},
-                ": Channel ", name(n),
-                " has the Yellow input disabled AND Minimum Yellow Plus Red Change "
-                "disabled. Should Minimum Yellow Plus Red Change be enabled?");
+            report.Warning(orYellowInput({kRuleYellowRedClearance,
+                                          clearanceForm,
+                                          Control("chkEnableCh", 32 + n - 1),
+                                          {n}},
+                                         n),
+                           ": Channel ", name(n),
+                           " has the Yellow input disabled AND Minimum Yellow Plus Red Change "
+                           "disabled. Should Minimum Yellow Plus Red Change be enabled?");
         }
     }
     if (!fieldCheckYellow) return;
     for (int n = 1; n <= lastChannel; ++n) {
         if (HasChannel(disabled, n) && HasChannel(*fieldCheckYellow, n)) {
-            report.Error({kRuleYellowFieldCheck,
-                          report.Form(Category::FieldCheck),
-                          FieldCheckBox(n, 1),
-                          {n}},
+            report.Error(orYellowInput({kRuleYellowFieldCheck,
+                                        report.Form(Category::FieldCheck),
+                                        FieldCheckBox(n, 1),
+                                        {n}},
+                                       n),
                          ": Channel ", name(n),
                          " has the Yellow input disabled and must have Field Check Yellow "
                          "disabled",

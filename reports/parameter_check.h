@@ -34,6 +34,12 @@ struct CheckFinding {
     std::string form;     // object name of the parameter form where the fix is made
     std::string control;  // object name of the control in that form; empty for the form itself
     std::vector<int> channels;  // the channels the line names, in its order
+    // A second setting that fixes the finding as well (a yellow input disabled against a
+    // clearance enabled: either one can change): its form, control and the form's name in
+    // words. Empty when only one setting is concerned.
+    std::string otherForm;
+    std::string otherControl;
+    std::string otherFormName;
 };
 
 struct ParameterCheckResult {

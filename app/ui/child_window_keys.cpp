@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QList>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QShortcut>
 #include <QWidget>
 
 #include <set>
@@ -79,15 +81,52 @@ void KeepProgramShortcuts(QMdiSubWindow* frame, const QWidget* owner) {
             inFrame = inFrame || qobject_cast<QMdiSubWindow*>(p);
         if (!inFrame) CollectKeys(w->actions(), taken);
     }
+    // Ctrl+F4 belongs to the window, which closes whichever child is active: every frame's
+    // Close owning it as well would make it ambiguous and close nothing. The item still shows
+    // the key.
+    std::set<QKeySequence> windowKeys;
+    for (QShortcut* s : owner->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        windowKeys.insert(s->key());
     QMenu* menu = frame->systemMenu();
     if (!menu) return;
     for (QAction* a : menu->actions()) {
         QList<QKeySequence> kept;
+        QString shown;
         for (const QKeySequence& k : a->shortcuts()) {
-            if (!taken.count(k)) kept << k;
+            if (windowKeys.count(k)) {
+                if (shown.isEmpty()) shown = k.toString(QKeySequence::NativeText);
+            } else if (!taken.count(k)) {
+                kept << k;
+            }
         }
         if (kept.size() != a->shortcuts().size()) a->setShortcuts(kept);
+        if (!shown.isEmpty() && kept.isEmpty())
+            a->setText(a->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') + shown);
     }
+}
+
+void CloseActiveChildOnCtrlF4(QWidget* window, QMdiArea* area) {
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), window);
+    key->setObjectName(QStringLiteral("CloseActiveChild"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, area, [area] {
+        // The current window stays current while the area itself has no active one (a form's
+        // question just closed, or the focus is in the menu bar).
+        if (QMdiSubWindow* sub = area->currentSubWindow()) sub->close();
+    });
+}
+
+void CloseOnEscape(QWidget* child) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_Escape), child);
+    key->setObjectName(QStringLiteral("CloseOnEscape"));
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, child, [child] {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
+            frame->close();
+        } else {
+            child->close();
+        }
+    });
 }
 
 }  // namespace corvane

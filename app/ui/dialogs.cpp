@@ -1,5 +1,6 @@
 #include "app/ui/dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/ui/help_topics.h"
 #include "app/ui/settings.h"
 
 namespace corvane {
@@ -217,7 +219,8 @@ class KindIconProvider : public QFileIconProvider {
     QString type(const QFileInfo& info) const override {
         if (info.isDir()) return QStringLiteral("Folder");
         const QString suffix = info.suffix();
-        return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+        return suffix.isEmpty() ? QStringLiteral("File")
+                                : suffix.toUpper() + QStringLiteral(" File");
     }
 };
 
@@ -231,7 +234,8 @@ QString& LastDialogFolder() {
 // into) the folder it started in.
 QString StartFolder(const QString& requested) {
     for (const QString& folder : {requested, LastDialogFolder()}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !IsSystemFolder(folder)) return folder;
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !IsSystemFolder(folder))
+            return folder;
     }
     return QDir::homePath();
 }
@@ -244,6 +248,12 @@ DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
     // Texts are never markup: a path or a typed value with "<" shows as it is.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(ToQtButton(request.defaultButton));
+    // F1 on the box explains the window that asked, which need not be the box's parent.
+    if (const QWidget* asker = QApplication::focusWidget()) {
+        box.setProperty(kHelpTopicProperty, HelpTopicFor(asker));
+    } else if (const QWidget* active = QApplication::activeWindow()) {
+        box.setProperty(kHelpTopicProperty, HelpTopicFor(active));
+    }
     return FromQtButton(box.exec(), request.buttons);
 }
 

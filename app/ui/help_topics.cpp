@@ -45,7 +45,9 @@ QString HelpTopicFor(const QWidget* widget) {
         const QString property = w->property(kHelpTopicProperty).toString();
         if (!property.isEmpty()) return property;
         const QString name = w->objectName();
-        if (name == kMainWindowName) break;
+        // The main window and what is shown in it (the start panel, the toolbar) have the
+        // main window's topic.
+        if (name == kMainWindowName) return kMainWindowName;
         // Frames inside a form are named "frm..." too ("frmCh(3)"): only windows count, a
         // child window being the widget of its frame in the window area.
         const bool window =

@@ -16,7 +16,8 @@ inline constexpr const char* kHelpTopicProperty = "helpTopic";
 
 // The topic F1 shows for a widget with the focus: the nearest helpTopic property on the way
 // up, else the object name of the nearest window named "frm..." (a parameter form, a dialog,
-// a report window), else the contents. The main window itself has the contents.
+// a report window), else the main window's topic for what lies in the main window, else the
+// contents.
 QString HelpTopicFor(const QWidget* widget);
 
 // Opens the family's help window at that topic, or at the contents when the file has no such

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/ui/accessible_kinds.h"
 #include "app/ui/icons.h"
 #include "app/ui/plain_text.h"
 #include "app/ui/settings.h"
@@ -141,6 +142,7 @@ std::vector<HelpTopic> ParseHelpTopics(const QString& html) {
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmHelp"));
+    ExposeAsWindow(this);
     setWindowTitle(kWindowTitle);
     setWindowIcon(QIcon(LogoPixmap(64)));
     openExternal_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -23,6 +23,7 @@
 #include "app/targets.h"
 #include "app/text_util.h"
 #include "app/ui/about_dialog.h"
+#include "app/ui/accessible_kinds.h"
 #include "app/ui/app_state.h"
 #include "app/ui/child_window_keys.h"
 #include "app/ui/dialogs.h"
@@ -79,8 +80,9 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(QIcon(LogoPixmap(64)));
-    mdi_ = new QMdiArea(this);
+    mdi_ = new WindowArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
+    CloseActiveChildOnCtrlF4(this, mdi_);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
@@ -195,7 +197,7 @@ void MainWindow::buildMenus() {
     QAction* all = addItem(params, "mnuParametersAll", "&Open All Forms");
     all->setEnabled(false);
     connect(all, &QAction::triggered, this, [this] {
-        if (openAllForms_) openAllForms_();
+        if (RequireTarget(*this) && openAllForms_) openAllForms_();
     });
     params->addSeparator();
     for (int i = 0; i < kParameterItems; ++i) {
@@ -204,7 +206,7 @@ void MainWindow::buildMenus() {
         item->setVisible(false);
         if (i == 10) item->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
         connect(item, &QAction::triggered, this, [this, i] {
-            if (parameterOpeners_[i]) parameterOpeners_[i]();
+            if (RequireTarget(*this) && parameterOpeners_[i]) parameterOpeners_[i]();
         });
     }
 
@@ -254,7 +256,8 @@ void MainWindow::buildToolBar() {
         if (key == QLatin1String("VerifyKey") || key == QLatin1String("CheckParameters")) {
             toolBar_->addSeparator();
         }
-        QAction* a = toolBar_->addAction(ToolbarIcon(key), key);
+        // The button is named in words, which is what a screen reader says for it.
+        QAction* a = toolBar_->addAction(ToolbarIcon(key), QString::fromLatin1(b.tip));
         a->setObjectName(key);
         a->setToolTip(QString::fromLatin1(b.tip));
         toolBar_->widgetForAction(a)->setObjectName(key);
@@ -515,6 +518,11 @@ bool MainWindow::setCommand(const QString& actionName, std::function<void()> han
     commands_[actionName] = std::move(handler);
     if (first) {
         connect(a, &QAction::triggered, this, [this, actionName] {
+            static const QStringList kNeedTarget{
+                QStringLiteral("mnuSetupWizard"), QStringLiteral("mnuParameterCheck"),
+                QStringLiteral("mnuFileDisplayBuffer"), QStringLiteral("mnuDatakeyWrite"),
+                QStringLiteral("mnuProductionMode")};
+            if (kNeedTarget.contains(actionName) && !RequireTarget(*this)) return;
             const auto it = commands_.find(actionName);
             if (it != commands_.end() && it->second) it->second();
         });
@@ -556,16 +564,16 @@ void MainWindow::updateReportItems() {
 // --- commands --------------------------------------------------------------------------------
 
 void MainWindow::mnuFileNew_Click() {
-    NewCommand(*this);
+    if (RequireTarget(*this)) NewCommand(*this);
 }
 void MainWindow::mnuFileOpen_Click() {
     OpenKeyFileCommand(*this);
 }
 void MainWindow::mnuFileKeySave_Click() {
-    SaveKeyFileCommand(*this);
+    if (RequireTarget(*this)) SaveKeyFileCommand(*this);
 }
 void MainWindow::mnuFileKeySaveAs_Click() {
-    SaveKeyFileAsCommand(*this);
+    if (RequireTarget(*this)) SaveKeyFileAsCommand(*this);
 }
 void MainWindow::mnuDatakeyBuffer_Click() {
     ShowHexDumpWindow(*this);

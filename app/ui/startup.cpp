@@ -162,7 +162,12 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     window->showMaximized();
     if (desktopDialogs) desktopDialogs->setParent(dialogOwner ? dialogOwner : window.get());
     splash.close();
-    window->mnuFileNew_Click();
+    // A run without a target starts with no image rather than one that belongs to no monitor.
+    if (o.family() != Family::None) {
+        window->mnuFileNew_Click();
+    } else {
+        window->setCaptionForName(kUnsavedFileName);
+    }
     window->keyPresentTimer()->start();
     return window;
 }

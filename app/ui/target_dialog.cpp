@@ -9,7 +9,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/help_window.h"
+#include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "link/install_paths.h"
 
@@ -127,6 +130,21 @@ void TargetDialog::cmdOK_Click() {
     settings->sync();
     confirmed_ = true;
     accept();
+}
+
+bool RequireTarget(MainWindow& main) {
+    if (main.state().options.family() != Family::None) return true;
+    // Without a family there is no key layout: a New, a check or a save would make, pass or
+    // store an image that belongs to no monitor.
+    if (main.dialogs().askYesNo(
+            main.windowTitle(),
+            QStringLiteral("No target monitor has been chosen, so the layout of "
+                           "the Data Key is not known.\r\n\r\nChoose the target "
+                           "monitor now? It is used from the next start of "
+                           "Corvane."))) {
+        main.mnuTarget_Click();
+    }
+    return false;
 }
 
 }  // namespace corvane

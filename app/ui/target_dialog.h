@@ -9,6 +9,7 @@ class QComboBox;
 namespace corvane {
 
 class HelpWindow;
+class MainWindow;
 
 // frmConfigTarget: chooses the default target monitor. OK stores the pair in the settings
 // ("target"/"model" and "target"/"type") and closes; the caller decides whether the running
@@ -36,5 +37,9 @@ class TargetDialog : public QDialog {
     HelpWindow* help_ = nullptr;
     bool confirmed_ = false;
 };
+
+// Commands that make, check, save or write an image need the target's family. In a run
+// without a target this says so and offers the target dialog; false then.
+bool RequireTarget(MainWindow& main);
 
 }  // namespace corvane

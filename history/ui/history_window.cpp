@@ -63,7 +63,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("Key History"));
 
-    chkSince_ = new QCheckBox(QStringLiteral("&From"), this);
+    chkSince_ = new QCheckBox(QStringLiteral("Fro&m"), this);
     chkSince_->setObjectName(QStringLiteral("chkSince"));
     dtpSince_ = new QDateEdit(QDate::currentDate().addMonths(-1), this);
     dtpSince_->setObjectName(QStringLiteral("dtpSince"));
@@ -127,7 +127,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     dates->addWidget(cmbTarget_);
     dates->addStretch();
     auto* texts = new QHBoxLayout;
-    texts->addWidget(Caption(QStringLiteral("&Search"), txtSearch_, this));
+    texts->addWidget(Caption(QStringLiteral("Sear&ch"), txtSearch_, this));
     texts->addWidget(txtSearch_, 1);
     texts->addWidget(Caption(QStringLiteral("R&un"), txtRun_, this));
     texts->addWidget(txtRun_);
@@ -157,13 +157,13 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     lblCount_ = MakePlainLabel(new QLabel(this));
     lblCount_->setObjectName(QStringLiteral("lblCount"));
 
-    cmdOpen_ = new QPushButton(QStringLiteral("Open as &New Image"), this);
+    cmdOpen_ = new QPushButton(QStringLiteral("Open as New &Image"), this);
     cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
-    cmdCompare_ = new QPushButton(QStringLiteral("Co&mpare with Buffer"), this);
+    cmdCompare_ = new QPushButton(QStringLiteral("Com&pare with Buffer"), this);
     cmdCompare_->setObjectName(QStringLiteral("cmdCompare"));
     cmdSaveKey_ = new QPushButton(QStringLiteral("Save as &Key File..."), this);
     cmdSaveKey_->setObjectName(QStringLiteral("cmdSaveKey"));
-    cmdShowRun_ = new QPushButton(QStringLiteral("Show &Whole Run"), this);
+    cmdShowRun_ = new QPushButton(QStringLiteral("Show Whole Ru&n"), this);
     cmdShowRun_->setObjectName(QStringLiteral("cmdShowRun"));
     auto* cmdExport = new QPushButton(QStringLiteral("&Export CSV..."), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));

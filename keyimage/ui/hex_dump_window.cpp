@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/app_state.h"
+#include "app/ui/child_window_keys.h"
 #include "app/ui/main_window.h"
 #include "app/ui/twips.h"
 #include "keyimage/hex_dump.h"
@@ -36,6 +37,7 @@ HexDumpWindow::HexDumpWindow(AppState& state, QWidget* parent) : QWidget(parent)
     txtKeyContents_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtKeyContents_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtKeyContents_->setFont(HexDumpFont());
+    txtKeyContents_->setAccessibleName(QStringLiteral("Data key buffer in hexadecimal"));
 
     auto* refresh = new QPushButton(QStringLiteral("&Refresh"), this);
     refresh->setObjectName(QStringLiteral("cmdRefresh"));
@@ -44,6 +46,7 @@ HexDumpWindow::HexDumpWindow(AppState& state, QWidget* parent) : QWidget(parent)
     close->setDefault(true);
     connect(refresh, &QPushButton::clicked, this, &HexDumpWindow::RefreshForm);
     connect(close, &QPushButton::clicked, this, &HexDumpWindow::cmdClose_Click);
+    CloseOnEscape(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -119,7 +119,15 @@ CommBox::CommBox(KeyLink& link, QWidget* parent)
 
     refreshDeviceList();
     const int current = link_.portNumber();
-    cmbPort_->setCurrentIndex(current >= 1 && current <= 10 ? current - 1 : 0);
+    // A port the list does not start at (none open, or the practice programmer's made-up
+    // number) leaves the stored port chosen rather than the first entry.
+    const int stored =
+        ReadNumberSetting(QStringLiteral("port"), QStringLiteral("portnum")).value_or(0);
+    if (current >= 1 && current <= 10) {
+        cmbPort_->setCurrentIndex(current - 1);
+    } else {
+        cmbPort_->setCurrentIndex(stored >= 1 && stored <= cmbPort_->count() ? stored - 1 : 0);
+    }
     showMapping();
 }
 

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
@@ -47,7 +50,16 @@ OpenPortWindow::OpenPortWindow(KeyLink& link, QWidget* parent)
     lblStatus_ = MakePlainLabel(new QLabel(this));
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
     lblStatus_->setWordWrap(true);
-    lblStatus_->setMinimumSize(330, 64);
+    // The window is as wide as its longest caption needs, so that no window manager cuts
+    // the caption short ("Searching for Data K... - ERROR!"): a bold title font, the icon
+    // and the title bar's buttons beside it.
+    QFont title = font();
+    title.setBold(true);
+    const int caption = QFontMetrics(title).horizontalAdvance(
+                            QStringLiteral("Searching for Data Key Programmer - ERROR!")) *
+                            6 / 5 +
+                        120;
+    lblStatus_->setMinimumSize(std::max(330, caption - 80), 64);
     lblStatus_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The label's words are what a screen reader says; what it is goes in the description.
     lblStatus_->setAccessibleDescription(QStringLiteral("Status"));
@@ -196,9 +208,14 @@ int OpenPortWindow::OpenPort(int& n) {
         picCheckMark_->show();
         link_.setProgrammerConnected(true);
         cmdExit_->setText(QStringLiteral("OK"));
-        setStatus(link_.isUsbToolPort(n)
-                      ? QStringLiteral("Found Data Key Programmer on USB Comm Port %1").arg(n)
-                      : QStringLiteral("Found Data Key Programmer on Comm Port %1").arg(n));
+        if (n != 0 && n == link_.practicePort()) {
+            // The practice programmer's number is made up for the run: its name says more.
+            setStatus(QStringLiteral("Found Data Key Programmer on Practice Programmer"));
+        } else {
+            setStatus(link_.isUsbToolPort(n)
+                          ? QStringLiteral("Found Data Key Programmer on USB Comm Port %1").arg(n)
+                          : QStringLiteral("Found Data Key Programmer on Comm Port %1").arg(n));
+        }
         link_.showPortPanel(n, true);
     } else {
         setWindowTitle(QStringLiteral("Searching for Data Key Programmer - ERROR!"));

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ui/accessible_kinds.h"
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -371,6 +372,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       programmer_(programmer) {
     setObjectName(QStringLiteral("frmPractice"));
+    ExposeAsWindow(this);
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Shown again over each modal window: the modal window keeps the focus.

@@ -1,9 +1,12 @@
 #include "link/ui/production_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,16 +19,19 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/targets.h"
 #include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
 #include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
-#include "link/key_operations.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
+#include "link/key_operations.h"
 #include "link/result_codes.h"
 #include "link/ui/key_link.h"
+#include "reports/parameter_check.h"
 
 namespace corvane {
 
@@ -36,9 +42,53 @@ const QColor kYellow(240, 200, 0);
 const QColor kRed(220, 30, 30);
 constexpr int kPollMs = 300;
 
+QString Counted(int count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QLabel* ImageLine(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    // File names and monitor names come from outside: shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A lamp is told as an indicator with its name, "lit" or "unlit" as its value, and checked
+// while lit, so that a screen reader follows it as it blinks.
+class AccessibleLamp : public QAccessibleWidget {
+  public:
+    explicit AccessibleLamp(StatusLamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return lamp()->lit() ? QStringLiteral("lit") : QStringLiteral("unlit");
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = lamp()->lit();
+        return s;
+    }
+
+  private:
+    StatusLamp* lamp() const { return static_cast<StatusLamp*>(widget()); }
+};
+
+QAccessibleInterface* LampFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("corvane::StatusLamp") && object && object->isWidgetType())
+        return new AccessibleLamp(static_cast<StatusLamp*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 StatusLamp::StatusLamp(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&LampFactory);
+        return true;
+    }();
+    (void)installed;
     setFixedSize(sizeHint());
 }
 
@@ -46,6 +96,12 @@ void StatusLamp::setLit(bool lit) {
     if (lit_ == lit) return;
     lit_ = lit;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    QAccessibleValueChangeEvent value(this, lit ? QStringLiteral("lit") : QStringLiteral("unlit"));
+    QAccessible::updateAccessibility(&value);
 }
 
 void StatusLamp::setColour(const QColor& colour) {
@@ -86,6 +142,20 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     keep.setRetainSizeWhenHidden(true);
     lblInsertKey_->setSizePolicy(keep);
 
+    // Which image every key of the run gets, before the operator starts: a batch of keys
+    // with the wrong image is what this window must not make unnoticed.
+    auto* image = new QGroupBox(QStringLiteral("Image"), this);
+    image->setObjectName(QStringLiteral("fraImage"));
+    auto* imageLines = new QVBoxLayout(image);
+    lblImageFile_ = ImageLine("lblImageFile", image);
+    lblImageTarget_ = ImageLine("lblImageTarget", image);
+    lblImageMonitor_ = ImageLine("lblImageMonitor", image);
+    lblImageCheck_ = ImageLine("lblImageCheck", image);
+    for (QLabel* line : {lblImageFile_, lblImageTarget_, lblImageMonitor_, lblImageCheck_}) {
+        line->setFixedWidth(lblInsertKey_->width());
+        imageLines->addWidget(line);
+    }
+
     auto* frame = new QGroupBox(QStringLiteral("Status"), this);
     frame->setObjectName(QStringLiteral("fraStatus"));
     auto* grid = new QGridLayout(frame);
@@ -114,6 +184,16 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     lblFailed_->setObjectName(QStringLiteral("lblFailed"));
     grid->addWidget(lblProgrammed_, 3, 0, 1, 3);
     grid->addWidget(lblFailed_, 4, 0, 1, 3);
+    // Why the last failed key failed: the lamps go out when the key is pulled, the reason
+    // stays until the next key is written.
+    lblLastFailure_ = new QLabel(frame);
+    lblLastFailure_->setObjectName(QStringLiteral("lblLastFailure"));
+    lblLastFailure_->setTextFormat(Qt::PlainText);
+    lblLastFailure_->setWordWrap(true);
+    lblLastFailure_->setFixedWidth(lblInsertKey_->width() - 30);
+    lblLastFailure_->setMinimumHeight(QFontMetrics(lblLastFailure_->font()).height() * 2);
+    lblLastFailure_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(lblLastFailure_, 5, 0, 1, 3);
     showCounts();
 
     imgExclamation_ = new QLabel(frame);
@@ -136,6 +216,7 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     buttons->addWidget(cmdControl_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblInsertKey_);
+    layout->addWidget(image);
     layout->addWidget(frame);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -144,6 +225,7 @@ ProductionWindow::ProductionWindow(KeyLink& link, QWidget* parent)
     lamps_[kReady]->setLit(true);
     imgExclamation_->hide();
     lblInsertKey_->setText(QStringLiteral("Press Begin when ready to start."));
+    describeImage(link_.OperationImage());
     link_.window().keyPresentTimer()->stop();
     link_.setProductionOpen(true);
 }
@@ -152,6 +234,68 @@ ProductionWindow::~ProductionWindow() {
     mmDing_->stop();
     link_.restartPresenceTimer();
     link_.setProductionOpen(false);
+}
+
+QString ProductionWindow::lastFailure() const {
+    return lblLastFailure_->property("reason").toString();
+}
+
+void ProductionWindow::describeImage(const KeyImage& image) {
+    const AppState& state = link_.state();
+    const auto elided = [](QLabel* line, const QString& text) {
+        line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, line->maximumWidth()));
+    };
+    const QString file = state.KeyFileName() == kUnsavedFileName
+                             ? QStringLiteral("Unsaved image")
+                             : QFileInfo(state.KeyFileName()).fileName();
+    elided(lblImageFile_, QStringLiteral("Key file: ") + file);
+    elided(lblImageTarget_,
+           QStringLiteral("Target: ") + QString::fromStdString(TargetName(
+                                            state.options.TargetModel, state.options.TargetType)));
+    HistoryEntry described;
+    described.targetModel = state.options.TargetModel;
+    described.image = image;
+    DescribeHistoryImage(described);
+    elided(lblImageMonitor_, QStringLiteral("Monitor ID: %1   Name: %2")
+                                 .arg(QString::fromStdString(described.monitorId).trimmed(),
+                                      QString::fromStdString(described.monitorName).trimmed()));
+
+    ParameterCheckContext context;
+    context.targetModel = state.options.TargetModel;
+    context.phasePedLabels = state.options.PhasePedLabels;
+    const ParameterCheckResult check = CheckParameters(image, context);
+    checkRan_ = check.ran;
+    checkErrors_ = check.errors;
+    checkWarnings_ = check.warnings;
+    QString verdict;
+    if (!check.ran) {
+        verdict = QStringLiteral("not run");
+    } else if (check.errors == 0 && check.warnings == 0) {
+        verdict = QStringLiteral("no findings");
+    } else {
+        verdict = Counted(check.errors, "error", "errors") + QStringLiteral(", ") +
+                  Counted(check.warnings, "warning", "warnings");
+    }
+    lblImageCheck_->setText(QStringLiteral("Parameter check: ") + verdict);
+}
+
+bool ProductionWindow::confirmImage(const KeyImage& image) {
+    describeImage(image);
+    const AppState& state = link_.state();
+    QStringList reasons;
+    if (!checkRan_) {
+        reasons << QStringLiteral("The image has not passed a parameter check.");
+    } else if (checkErrors_ > 0) {
+        reasons << QStringLiteral("The parameter check finds %1 in this image.")
+                       .arg(Counted(checkErrors_, "error", "errors"));
+    }
+    if (state.BufferModified() || state.KeyFileName() == kUnsavedFileName) {
+        reasons << QStringLiteral("The image has changes not saved to a key file.");
+    }
+    if (reasons.isEmpty()) return true;
+    return link_.window().dialogs().askYesNo(
+        windowTitle(), reasons.join(QStringLiteral("\r\n")) +
+                           QStringLiteral("\r\n\r\nWrite every key of this run with it?"));
 }
 
 bool ProductionWindow::blinking(int index) const {
@@ -168,6 +312,12 @@ void ProductionWindow::play(const QString& fileName) {
 
 void ProductionWindow::cmdControl_Click() {
     if (!running_) {
+        // Asked once for the run, so that no key is written with an image the operator has
+        // not seen fail its check or go unsaved; No goes back to the image.
+        if (!confirmImage(link_.OperationImage())) {
+            finish();
+            return;
+        }
         cmdControl_->setText(QStringLiteral("Exit"));
         running_ = true;
         tmrBlink_[kReady]->start();
@@ -215,6 +365,8 @@ void ProductionWindow::ProductionLoop() {
         lamps_[kWriting]->setLit(true);
         tmrBlink_[kWriting]->start();
         lblInsertKey_->hide();
+        lblLastFailure_->clear();
+        lblLastFailure_->setProperty("reason", QString());
         events::DelayMs(500);
 
         // The image as it stood at Begin: no questions, no check, no stamping. The copy is
@@ -222,10 +374,10 @@ void ProductionWindow::ProductionLoop() {
         const std::int32_t result = link_.device().writeKey(image_);
         countOutcome(result == kResultOk);
         if (runNumber_ == 0) runNumber_ = NextProductionRun(link_);
-        RecordKeyOperation(link_, {HistoryOperation::ProductionWrite, result,
-                                   result == kResultOk ? "Data Key Write Completed"
-                                                       : WriteErrorText(result),
-                                   result == kResultOk, image_, runNumber_, ++runPlace_});
+        RecordKeyOperation(
+            link_, {HistoryOperation::ProductionWrite, result,
+                    result == kResultOk ? "Data Key Write Completed" : WriteErrorText(result),
+                    result == kResultOk, image_, runNumber_, ++runPlace_});
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);
@@ -235,6 +387,11 @@ void ProductionWindow::ProductionLoop() {
             lamps_[kDone]->setColour(kRed);
             imgExclamation_->show();
             lblInsertKey_->setText(QStringLiteral("DataKey did NOT program correctly."));
+            const std::string_view decoded = Datakey_Error_decode(result);
+            const QString reason =
+                QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size()));
+            lblLastFailure_->setProperty("reason", reason);
+            lblLastFailure_->setText(QStringLiteral("Last key failed: ") + reason);
             sound = QStringLiteral("DONG.WAV");
         } else {
             lamps_[kDone]->setColour(kGreen);

@@ -59,6 +59,8 @@ class ProductionWindow : public QDialog, public WindowContract {
     // Keys written since the window opened, and how many of them failed.
     int programmedCount() const { return programmed_; }
     int failedCount() const { return failed_; }
+    // The reason the last failed key failed, shown until the next key is written ("" when none).
+    QString lastFailure() const;
     // The sound file last asked for ("" before any).
     QString lastSoundFile() const { return lastSound_; }
     // The folder the sounds are looked for in; the program's own by default.
@@ -71,6 +73,11 @@ class ProductionWindow : public QDialog, public WindowContract {
     void reject() override;
 
   private:
+    // Fills the lines that say which image the keys get: key file, target, monitor, check.
+    void describeImage(const KeyImage& image);
+    // At Begin: when the image fails its check or is not kept in a key file, asks once
+    // whether to write keys with it. False to go back.
+    bool confirmImage(const KeyImage& image);
     void play(const QString& fileName);
     void finish();
     void showCounts();
@@ -81,6 +88,14 @@ class ProductionWindow : public QDialog, public WindowContract {
     QLabel* imgExclamation_;
     QLabel* lblProgrammed_;
     QLabel* lblFailed_;
+    QLabel* lblLastFailure_;
+    QLabel* lblImageFile_;
+    QLabel* lblImageTarget_;
+    QLabel* lblImageMonitor_;
+    QLabel* lblImageCheck_;
+    int checkErrors_ = 0;
+    int checkWarnings_ = 0;
+    bool checkRan_ = false;
     QPushButton* cmdControl_;
     std::array<StatusLamp*, 3> lamps_{};
     std::array<QTimer*, 3> tmrBlink_{};

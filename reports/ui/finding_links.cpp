@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -85,6 +86,19 @@ QMenu* FindingLinks::contextMenuAt(const QPoint& viewportPos) {
     connect(explain, &QAction::triggered, this,
             [this, finding] { ExplainFinding(main_, finding); });
     menu->insertAction(first, open);
+    if (!finding.otherForm.empty()) {
+        // The other setting that fixes it too, by its form's name.
+        auto* other = new QAction(
+            QStringLiteral("Go to %1 &Setting").arg(FromStd(finding.otherFormName)), menu);
+        other->setObjectName(QStringLiteral("mnuFindingOtherForm"));
+        connect(other, &QAction::triggered, this, [this, finding] {
+            CheckFinding second = finding;
+            second.form = finding.otherForm;
+            second.control = finding.otherControl;
+            OpenFindingForm(main_, second);
+        });
+        menu->insertAction(first, other);
+    }
     menu->insertAction(first, explain);
     menu->insertSeparator(first);
     return menu;
@@ -131,13 +145,18 @@ ParameterForm* OpenFindingForm(MainWindow& main, const CheckFinding& finding) {
     if (!form) return nullptr;
     QWidget* control =
         finding.control.empty() ? nullptr : form->findChild<QWidget*>(FromStd(finding.control));
+    QWidget* target = form;
     if (control && control->isVisibleTo(form) && control->isEnabled()) {
         if (auto* scroll = form->findChild<QScrollArea*>(QStringLiteral("scrollArea")))
             scroll->ensureWidgetVisible(control);
-        control->setFocus(Qt::OtherFocusReason);
-    } else {
-        form->setFocus(Qt::OtherFocusReason);
+        target = control;
     }
+    target->setFocus(Qt::OtherFocusReason);
+    // The events still queued when the form opens (the rest of a double click, the window
+    // manager activating the new window under the pointer) may put the focus on whatever box
+    // lies under the pointer; the finding's control takes it back once they are done, so that
+    // a Space then changes the setting the finding is about.
+    QTimer::singleShot(0, target, [target] { target->setFocus(Qt::OtherFocusReason); });
     return form;
 }
 

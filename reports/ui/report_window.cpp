@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/ui/child_window_keys.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 
@@ -72,7 +73,16 @@ ReportWindow::ReportWindow(const QString& objectName, MainWindow& main, QWidget*
     txtLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Selecting with the keyboard as well as the mouse, for printing a part.
     txtLog_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The text box is the whole window: a screen reader names it after what it holds.
+    if (objectName == QLatin1String("frmLog")) {
+        txtLog_->setAccessibleName(QStringLiteral("Parameter check log"));
+    } else if (objectName == QLatin1String("frmCompare")) {
+        txtLog_->setAccessibleName(QStringLiteral("Comparison report"));
+    } else {
+        txtLog_->setAccessibleName(QStringLiteral("Data buffer report"));
+    }
     setFocusProxy(txtLog_);
+    CloseOnEscape(this);
     layoutTextBox();
 }
 

@@ -66,6 +66,18 @@ TEST_P(CheckFindingsByRule, FindingLeadsToItsFormControlAndChannels) {
     EXPECT_EQ(it->form, c.form);
     EXPECT_EQ(it->control, c.control);
     EXPECT_EQ(it->channels, c.channels);
+    // A yellow input disabled against a setting that needs it is fixed at either end: the
+    // finding leads to the channel's box in the yellow-disable form as well.
+    if (c.rule.starts_with("check-yellow-disable-")) {
+        const char* forms[] = {"", "frmVtrYellowDisable", "frmVtr2YellowDisable",
+                               "frmRpnYellowDisable"};
+        EXPECT_EQ(it->otherForm, forms[static_cast<int>(FamilyOf(c.model))]);
+        ASSERT_EQ(c.channels.size(), 1u);
+        EXPECT_EQ(it->otherControl, testing::check_cases::Box("chkEnableCh", c.channels[0] - 1));
+        EXPECT_EQ(it->otherFormName, "Yellow Disable");
+    } else {
+        EXPECT_TRUE(it->otherForm.empty()) << it->otherForm;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRules, CheckFindingsByRule, ::testing::ValuesIn(CheckRuleCases()),

@@ -12,6 +12,7 @@
 
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
+#include "reports/ui/report_commands.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -71,6 +72,27 @@ class FormsOnScreenTest : public QObject {
             }
         }
         QVERIFY(forms >= 6);
+    }
+
+    // Ctrl+F4 and Escape pressed with the window manager in charge of the focus: Ctrl+F4
+    // closes the active child window of every kind, Escape the windows without a Close button.
+    void childWindowsCloseFromTheKeyboard() {
+        QVERIFY(QGuiApplication::platformName() == QLatin1String("xcb"));
+        Shell shell(50);
+        InstallParameterForms(*shell.window);
+        InstallReportCommands(*shell.window);
+        MainWindow& w = *shell.window;
+        w.showMaximized();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w, 30000));
+        QCOMPARE(
+            CloseChildWindowsByKey(
+                w, {"frmVtr2Clearance", "frmVtr2Permissives1", "frmLog", "frmReport", "frmKeyDump"},
+                Qt::CTRL | Qt::Key_F4),
+            QStringList());
+        QCOMPARE(CloseChildWindowsByKey(w, {"frmLog", "frmReport", "frmKeyDump"},
+                                        QKeyCombination(Qt::Key_Escape)),
+                 QStringList());
     }
 
   private:

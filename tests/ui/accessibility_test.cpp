@@ -1,25 +1,36 @@
 // What a screen reader hears in every window: labels say the words they show, drop-down lists
 // say what they choose, channel lists take typed channel numbers, and the arrow keys move
 // through grids of check boxes.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
 #include "app/ui/about_dialog.h"
+#include "app/ui/help_window.h"
 #include "app/ui/splash_window.h"
+#include "app/ui/start_panel.h"
 #include "app/ui/target_dialog.h"
+#include "history/ui/key_history.h"
 #include "keyimage/ui/checksum_dialog.h"
 #include "keyimage/ui/hex_dump_window.h"
 #include "link/ui/comm_box.h"
 #include "link/ui/key_link.h"
 #include "link/ui/open_port_window.h"
+#include "link/ui/practice_window.h"
 #include "link/ui/production_window.h"
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
@@ -38,7 +49,8 @@ QString ScreenReaderName(QWidget* w) {
 }
 
 // Every window a technician meets on one target, open at once: all forms, the hex view, the
-// port window, the port settings, production mode and the wizard.
+// port window, the port settings, production mode, the wizard, the practice programmer's
+// window and the help window.
 struct AllWindows {
     Shell shell;
     KeyLink* link;
@@ -64,6 +76,8 @@ struct AllWindows {
                                          shell.window.get()));
         own.emplace_back(new TargetDialog(model, shell.window.get()));
         own.emplace_back(new ChecksumDialog(shell.state.KeyBuffer(), shell.window.get()));
+        own.emplace_back(new PracticeWindow(*InstallPracticeProgrammer(*link)));
+        own.emplace_back(new HelpWindow);
         // The buffer report, a report window.
         if (QAction* report = shell.window->action(QStringLiteral("mnuFileDisplayBuffer")))
             report->trigger();
@@ -81,6 +95,42 @@ struct AllWindows {
         return found;
     }
 };
+
+// Every name in the accessibility tree under `iface`, as a screen reader walks it.
+void TreeNames(QAccessibleInterface* iface, QStringList& names, int depth = 0) {
+    if (!iface || depth > 40) return;
+    names << iface->text(QAccessible::Name);
+    for (int i = 0; i < iface->childCount(); ++i) TreeNames(iface->child(i), names, depth + 1);
+}
+
+// The access-key letters of the controls in `window` (its own, not those of windows inside it),
+// each with the controls that carry it.
+QMap<QChar, QStringList> AccessKeys(QWidget* window) {
+    QMap<QChar, QStringList> keys;
+    auto add = [&keys](const QString& text, const QObject* who) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) return;
+        keys[QChar(key[0].key()).toUpper()] << who->objectName() + QLatin1Char(' ') + text;
+    };
+    auto belongs = [window](QWidget* w) {
+        for (QWidget* p = w; p && p != window; p = p->parentWidget()) {
+            if (!p->isVisibleTo(window) || qobject_cast<QMdiSubWindow*>(p) || p->isWindow())
+                return false;
+        }
+        return true;
+    };
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (belongs(b)) add(b->text(), b);
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (belongs(l) && l->buddy()) add(l->text(), l);
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        if (belongs(g) && g->isCheckable()) add(g->title(), g);
+    for (QTabBar* t : window->findChildren<QTabBar*>()) {
+        if (!belongs(t)) continue;
+        for (int i = 0; i < t->count(); ++i) add(t->tabText(i), t);
+    }
+    return keys;
+}
 
 }  // namespace
 
@@ -255,6 +305,104 @@ class AccessibilityTest : public QObject {
                                  qPrintable(where));
                         break;
                 }
+            }
+        }
+    }
+
+    // Every window is heard: the start panel through the window area, the text of every
+    // report window by a name, toolbar buttons in words, production mode's lamps with whether
+    // they are lit, and the practice and help windows as windows.
+    void everyWindowIsHeard() {
+        {
+            // The start panel shows while no child window is open.
+            Shell shell(50);
+            StartPanel* panel = InstallStartPanel(*shell.window);
+            shell.window->show();
+            QTRY_VERIFY(panel->isVisible());
+            QStringList names;
+            TreeNames(QAccessible::queryAccessibleInterface(shell.window.get()), names);
+            for (const char* start : {"Start", "New Key", "Open Key File...", "Setup Wizard..."})
+                QVERIFY2(names.contains(QLatin1String(start)), start);
+        }
+        AllWindows w(50);
+        MainWindow& main = *w.shell.window;
+        main.action(QStringLiteral("mnuParameterCheck"))->trigger();
+
+        QStringList texts;
+        for (const char* window : {"frmLog", "frmReport", "frmKeyDump"}) {
+            QWidget* child = main.findChildWindow(QLatin1String(window));
+            QVERIFY2(child, window);
+            QWidget* box = child->findChild<QWidget*>(
+                QLatin1String(window) == QLatin1String("frmKeyDump") ? "txtKeyContents" : "txtLog");
+            texts << ScreenReaderName(box);
+        }
+        QCOMPARE(texts, (QStringList{"Parameter check log", "Data buffer report",
+                                     "Data key buffer in hexadecimal"}));
+
+        QStringList buttons;
+        for (QToolButton* b : main.findChild<QToolBar*>("tbToolBar")->findChildren<QToolButton*>())
+            if (b->defaultAction()) buttons << ScreenReaderName(b);
+        for (const char* name :
+             {"Verify Data Key", "Read Data Key", "Write Data Key", "Check Parameters"})
+            QVERIFY2(buttons.contains(QLatin1String(name)), qPrintable(buttons.join(", ")));
+
+        ProductionWindow* production = nullptr;
+        for (const auto& own : w.own)
+            if (auto* p = qobject_cast<ProductionWindow*>(own.get())) production = p;
+        QVERIFY(production);
+        auto* ready = const_cast<StatusLamp*>(production->lamp(ProductionWindow::kReady));
+        QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(ready);
+        QCOMPARE(lamp->role(), QAccessible::Indicator);
+        QCOMPARE(lamp->text(QAccessible::Name), QStringLiteral("Ready lamp"));
+        QCOMPARE(lamp->text(QAccessible::Value), QStringLiteral("lit"));
+        QVERIFY(lamp->state().checked);
+        ready->setLit(false);
+        QCOMPARE(lamp->text(QAccessible::Value), QStringLiteral("unlit"));
+        QVERIFY(!lamp->state().checked);
+
+        int windows = 0;
+        for (const auto& own : w.own) {
+            if (!qobject_cast<PracticeWindow*>(own.get()) && !qobject_cast<HelpWindow*>(own.get()))
+                continue;
+            ++windows;
+            QCOMPARE(QAccessible::queryAccessibleInterface(own.get())->role(), QAccessible::Window);
+        }
+        QCOMPARE(windows, 2);
+    }
+
+    void accessKeysNeverClash_data() { labelsSayWhatTheyShow_data(); }
+    // Alt with a letter reaches one control of the window. The windows that are ours alone
+    // (the history, the start panel) also leave every letter of the menu bar to the menu bar;
+    // the parameter forms press their own buttons before the menu bar sees the key.
+    void accessKeysNeverClash() {
+        QFETCH(int, model);
+        AllWindows w(model);
+        MainWindow& main = *w.shell.window;
+        InstallKeyHistory(main);
+        main.action(QStringLiteral("mnuFileHistory"))->trigger();
+        StartPanel* start = InstallStartPanel(main);
+        QSet<QChar> menuKeys;
+        for (QAction* a : main.menuBar()->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (!key.isEmpty()) menuKeys << QChar(key[0].key()).toUpper();
+        }
+        QVERIFY(menuKeys.contains(QLatin1Char('F')) && menuKeys.contains(QLatin1Char('W')));
+        QList<QWidget*> windows{start};
+        QList<QWidget*> ours{start};
+        for (QWidget* child : main.childWindows()) {
+            windows << child;
+            if (child->objectName() == QLatin1String("frmHistory")) ours << child;
+        }
+        QCOMPARE(ours.size(), 2);
+        for (const auto& own : w.own) windows << own.get();
+        for (QWidget* window : windows) {
+            const QMap<QChar, QStringList> keys = AccessKeys(window);
+            for (auto it = keys.begin(); it != keys.end(); ++it) {
+                const QString where = window->objectName() + QStringLiteral(": ") +
+                                      it.value().join(QStringLiteral(", "));
+                QVERIFY2(it.value().size() == 1, qPrintable(where));
+                if (ours.contains(window))
+                    QVERIFY2(!menuKeys.contains(it.key()), qPrintable(where));
             }
         }
     }

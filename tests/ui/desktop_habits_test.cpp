@@ -28,6 +28,7 @@
 #include "keyimage/ui/key_file_commands.h"
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
+#include "reports/ui/report_commands.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -253,8 +254,27 @@ class DesktopHabitsTest : public QObject {
         QVERIFY(shell.window->statusPanel(3)->text().startsWith(QStringLiteral("Target = ")));
     }
 
+    // Ctrl+F4 closes the active child window of every kind, Escape each window that has no
+    // Close button of its own; neither closes another window.
+    void childWindowsCloseFromTheKeyboard() {
+        Shell shell(41);
+        InstallParameterForms(*shell.window);
+        InstallReportCommands(*shell.window);
+        shell.window->show();
+        shell.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QCOMPARE(CloseChildWindowsByKey(
+                     *shell.window,
+                     {"frmVtrClearance", "frmVtrUnitData", "frmLog", "frmReport", "frmKeyDump"},
+                     Qt::CTRL | Qt::Key_F4),
+                 QStringList());
+        QCOMPARE(CloseChildWindowsByKey(*shell.window, {"frmLog", "frmReport", "frmKeyDump"},
+                                        QKeyCombination(Qt::Key_Escape)),
+                 QStringList());
+    }
+
     // Ctrl+V, Ctrl+R, Ctrl+W and Ctrl+P reach the Datakey commands from every child window,
-    // a text box with the focus included; a child still closes by its frame's Close (Ctrl+F4).
+    // a text box with the focus included; a child still closes by its frame's Close.
     void programShortcutsWinInChildWindows() {
         Shell shell(41);
         InstallParameterForms(*shell.window);
@@ -292,10 +312,13 @@ class DesktopHabitsTest : public QObject {
         for (QMdiSubWindow* sub : shell.window->mdiArea()->subWindowList()) {
             QAction* close = nullptr;
             for (QAction* a : sub->systemMenu()->actions())
-                if (a->text().remove(QLatin1Char('&')) == QLatin1String("Close")) close = a;
+                if (a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) ==
+                    QLatin1String("Close"))
+                    close = a;
             QVERIFY(close);
             QVERIFY(!close->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
-            QVERIFY(close->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)));
+            // Ctrl+F4 is the main window's, which closes the active child; the item shows it.
+            QVERIFY(close->text().endsWith(QStringLiteral("\tCtrl+F4")));
         }
         // With its command disabled, Ctrl+V is the text box's paste again.
         shell.window->action(QStringLiteral("mnuDatakeyVerify"))->setEnabled(false);

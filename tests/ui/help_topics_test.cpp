@@ -23,9 +23,11 @@
 
 #include "app/targets.h"
 #include "app/ui/app_state.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_window.h"
+#include "app/ui/start_panel.h"
 #include "app/ui/target_dialog.h"
 #include "keyimage/defaults.h"
 #include "params/byte_map.h"
@@ -251,12 +253,37 @@ class HelpTopicsTest : public QObject {
             auto* control = active->findChild<QWidget*>(QString::fromStdString(c.control));
             QVERIFY2(control, c.control.c_str());
             QCOMPARE(active->focusWidget(), control);
+            // A double click on the line: the same control, also when something under the
+            // pointer takes the focus while the form comes up.
+            box->setFocus();
+            const QRect on = box->cursorRect(QTextCursor(box->document()->findBlockByNumber(line)));
+            QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, on.center());
+            QCOMPARE(shell.window->activeChildWindow(), active);
+            QPushButton* under = nullptr;
+            for (QPushButton* b : active->findChildren<QPushButton*>())
+                if (b != control && b->isVisibleTo(active) && !under) under = b;
+            QVERIFY(under);
+            under->setFocus();
+            QTRY_COMPARE(active->focusWidget(), control);
         }
 
         // The context menu of the line offers the same two actions.
         const QRect at = box->cursorRect(QTextCursor(box->document()->findBlockByNumber(line)));
         std::unique_ptr<QMenu> menu(links->contextMenuAt(at.center()));
         QVERIFY(menu->findChild<QAction*>(QStringLiteral("mnuFindingForm")));
+        // A finding that a second setting fixes as well offers that setting's form too.
+        const CheckFinding* found = links->findingAt(line);
+        QVERIFY(found);
+        QAction* other = menu->findChild<QAction*>(QStringLiteral("mnuFindingOtherForm"));
+        QCOMPARE(other != nullptr, !found->otherForm.empty());
+        if (other) {
+            QCOMPARE(other->text(), QStringLiteral("Go to Yellow Disable &Setting"));
+            other->trigger();
+            QWidget* second = shell.window->activeChildWindow();
+            QCOMPARE(second->objectName(), QString::fromStdString(found->otherForm));
+            QTRY_COMPARE(second->focusWidget(),
+                         second->findChild<QWidget*>(QString::fromStdString(found->otherControl)));
+        }
         QAction* explain = menu->findChild<QAction*>(QStringLiteral("mnuFindingHelp"));
         QVERIFY(explain);
         explain->trigger();
@@ -483,11 +510,15 @@ class HelpTopicsTest : public QObject {
         Shell shell(40);
         InstallHelpKeys(*shell.window);
         shell.window->activateWindow();
-        // The main window: the contents.
+        // The main window and the start panel in it: the main window's topic.
         QTest::keyClick(shell.window.get(), Qt::Key_F1);
         HelpWindow* help = shell.window->helpWindow();
         QVERIFY(help && help->isVisible());
-        QCOMPARE(help->currentAnchor(), QStringLiteral("contents"));
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmMain"));
+        help->showTopic(QStringLiteral("contents"));
+        StartPanel* start = InstallStartPanel(*shell.window);
+        QTest::keyClick(start->findChild<QPushButton*>(QStringLiteral("cmdStartNew")), Qt::Key_F1);
+        QCOMPARE(help->currentAnchor(), QStringLiteral("frmMain"));
 
         // A form: its topic, also from a control inside a frame named "frm..." of its own.
         ParameterForm* form = OpenParameterForm(*shell.window, "frmVtrFieldCheck");
@@ -497,6 +528,27 @@ class HelpTopicsTest : public QObject {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_F1);
         QCOMPARE(help->currentAnchor(), QStringLiteral("frmVtrFieldCheck"));
+        // A message box the form asks: the form's topic, although the box belongs to the main
+        // window.
+        help->showTopic(QStringLiteral("contents"));
+        shell.window->activateWindow();
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QString fromBox;
+        OnNextModal([&](QWidget* modal) {
+            QTest::keyClick(modal, Qt::Key_F1);
+            if (HelpWindow* shown = shell.window->helpWindow()) fromBox = shown->currentAnchor();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        DesktopDialogs(shell.window.get())
+            .inform(QStringLiteral("Field Check"), QStringLiteral("A question of the form"));
+        QCOMPARE(fromBox, QStringLiteral("frmVtrFieldCheck"));
+        help = shell.window->helpWindow();
+        if (!help) {
+            QTest::keyClick(box, Qt::Key_F1);
+            help = shell.window->helpWindow();
+        }
+        QVERIFY(help);
 
         // The form's Help button: its topic too, beside Close, reached with Alt+L.
         ParameterForm* clearance = OpenParameterForm(*shell.window, "frmVtrClearance");

@@ -253,6 +253,7 @@ class HistoryTest : public QObject {
                 }
             });
             driver.start(20);
+            b.shell.dialogs.answer(DialogAnswer::Yes);
             w.cmdControl_Click();
             QCOMPARE(step, 2 * keys + 1);
         }

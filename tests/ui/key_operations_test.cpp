@@ -694,6 +694,18 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("7"));
         QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
         QVERIFY(b.shell.state.ProgrammerConnected);
+
+        // A port the list does not start at (the practice programmer's number is beyond ten)
+        // leaves the stored port chosen, not the first entry.
+        SetSetting("port/path12", b.dir.filePath("absent"));
+        int twelve = 12;
+        b.link->OpenPort(twelve);
+        QCOMPARE(b.link->portNumber(), 12);
+        b.link->mnuPortSettings_Click();
+        box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        QCOMPARE(box->findChild<QComboBox*>("cmbPort")->currentText(), QStringLiteral(" 7"));
+        box->reject();
     }
 
     // The settings show which device each number opens and the serial devices the system

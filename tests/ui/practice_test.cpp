@@ -93,7 +93,7 @@ class PracticeTest : public QObject {
         QCOMPARE(ReadKeyFile(), b.shell.state.DefaultBuffer());
         QCOMPARE(b.portWindows.seen.size(), 1);
         QCOMPARE(b.portWindows.seen[0].status,
-                 QStringLiteral("Found Data Key Programmer on USB Comm Port 17"));
+                 QStringLiteral("Found Data Key Programmer on Practice Programmer"));
         QCOMPARE(b.panel(4), QStringLiteral("Port = Practice Programmer"));
         QVERIFY(b.shell.state.ProgrammerConnected);
         QVERIFY(b.window().action("mnuDatakey")->isEnabled());
@@ -470,6 +470,7 @@ class PracticeTest : public QObject {
         }
         scenario.then(waiting, [&w] { w.cmdControl_Click(); });
         scenario.start(w);
+        b.shell.dialogs.answer(DialogAnswer::Yes);
         w.cmdControl_Click();  // Begin: returns when the loop has ended
         QVERIFY(scenario.finished());
         QCOMPARE(outcomes,

@@ -12,8 +12,11 @@
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
 #include "link/ui/production_window.h"
+#include "params/unit_data.h"
 #include "production_scenario.h"
+#include "reports/parameter_check.h"
 #include "sim_process.h"
+#include "tests/support/check_rule_cases.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -29,6 +32,7 @@ struct Observed {
     QString sound;
     QString programmed;
     QString failed;
+    QString reason;
 };
 
 struct Bench {
@@ -69,6 +73,7 @@ Observed Observe(const ProductionWindow& w) {
     o.sound = w.lastSoundFile();
     o.programmed = w.findChild<QLabel*>("lblProgrammed")->text();
     o.failed = w.findChild<QLabel*>("lblFailed")->text();
+    o.reason = w.findChild<QLabel*>("lblLastFailure")->text();
     return o;
 }
 
@@ -119,6 +124,7 @@ class ProductionTest : public QObject {
         w.show();
         QList<Observed> outcomes;
         bool freshStart = false;
+        QString reasonWhileWaiting;
         auto written = [&w] { return w.lamp(ProductionWindow::kDone)->lit(); };
         auto waiting = [&w] {
             return !w.lamp(ProductionWindow::kDone)->lit() &&
@@ -126,11 +132,12 @@ class ProductionTest : public QObject {
         };
         Scenario scenario;
         for (int key = 0; key < 3; ++key) {
-            scenario.then(waiting, [&b, &w, &freshStart, key] {
+            scenario.then(waiting, [&b, &w, &freshStart, &reasonWhileWaiting, key] {
                 if (key == 2) {
                     freshStart = !w.lamp(ProductionWindow::kDone)->lit() &&
                                  !w.findChild<QLabel*>("imgExclamation")->isVisible() &&
                                  w.lamp(ProductionWindow::kReady)->lit();
+                    reasonWhileWaiting = w.findChild<QLabel*>("lblLastFailure")->text();
                 }
                 b.sim.control("insert", "inserted");
             });
@@ -141,6 +148,7 @@ class ProductionTest : public QObject {
         }
         scenario.then(waiting, [&w] { w.cmdControl_Click(); });
         scenario.start(w);
+        b.shell.dialogs.answer(DialogAnswer::Yes);
         w.cmdControl_Click();  // Begin: returns when the loop has ended
         QVERIFY2(scenario.finished(), QByteArray::number(qulonglong(scenario.reached())));
         QVERIFY(!w.isVisible());
@@ -166,6 +174,12 @@ class ProductionTest : public QObject {
         QCOMPARE(failed, (QStringList{"Keys failed: 0", "Keys failed: 1", "Keys failed: 1"}));
         QCOMPARE(w.programmedCount(), 2);
         QCOMPARE(w.failedCount(), 1);
+        // Why the failed key failed stays readable after it is pulled, until the next write.
+        QCOMPARE(outcomes[0].reason, QString());
+        QCOMPARE(outcomes[1].reason, QStringLiteral("Last key failed: Command Response Invalid"));
+        QCOMPARE(reasonWhileWaiting, outcomes[1].reason);
+        QCOMPARE(outcomes[2].reason, QString());
+        QCOMPARE(w.lastFailure(), QString());
         // A screen reader hears the words shown.
         QVERIFY(w.findChild<QLabel*>("lblProgrammed")->accessibleName().isEmpty());
         QVERIFY(w.findChild<QLabel*>("lblFailed")->accessibleName().isEmpty());
@@ -186,6 +200,7 @@ class ProductionTest : public QObject {
         scenario.then([&w] { return w.blinking(ProductionWindow::kWriting); },
                       [&w] { w.cmdControl_Click(); });
         scenario.start(w);
+        b.shell.dialogs.answer(DialogAnswer::Yes);
         w.cmdControl_Click();
         QVERIFY(scenario.finished());
         QVERIFY(!w.isVisible());
@@ -221,6 +236,7 @@ class ProductionTest : public QObject {
                           w.cmdControl_Click();
                       });
             scenario.start(w);
+            b.shell.dialogs.answer(DialogAnswer::Yes);
             w.cmdControl_Click();
             QVERIFY(scenario.finished());
         }
@@ -241,6 +257,7 @@ class ProductionTest : public QObject {
             Scenario scenario;
             scenario.then([&w] { return w.loopActive(); }, [&w] { w.close(); });
             scenario.start(w);
+            b.shell.dialogs.answer(DialogAnswer::Yes);
             w.cmdControl_Click();
             QVERIFY(scenario.finished());
             QVERIFY(!w.loopActive());
@@ -248,6 +265,84 @@ class ProductionTest : public QObject {
             QVERIFY(!b.shell.window->keyPresentTimer()->isActive());
         }
         QVERIFY(b.shell.window->keyPresentTimer()->isActive());
+    }
+
+    // Before a run the window says which image every key gets, and Begin asks once when that
+    // image fails its check or is kept in no key file; No goes back without writing a key.
+    void showsTheImageAndAsksOnceBeforeARun() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        KeyImage image = MakeDefaultBuffer(50, 1);
+        SetBufferCRC(image);
+        b.shell.state.setKeyBuffer(image);
+        b.shell.state.setKeyFileName(kUnsavedFileName);
+        const ParameterCheckResult check = CheckParameters(image, {50, false, {}, {}});
+        QVERIFY(check.errors > 1);
+        ProductionWindow w(*b.link, b.shell.window.get());
+        w.show();
+        auto line = [&w](const char* name) { return w.findChild<QLabel*>(name)->text(); };
+        QCOMPARE(line("lblImageFile"), QStringLiteral("Key file: Unsaved image"));
+        QCOMPARE(line("lblImageTarget"), QStringLiteral("Target: VTR-3316"));
+        const QString counts = QStringLiteral("%1 errors, %2 warning%3")
+                                   .arg(check.errors)
+                                   .arg(check.warnings)
+                                   .arg(check.warnings == 1 ? "" : "s");
+        QCOMPARE(line("lblImageCheck"), QStringLiteral("Parameter check: ") + counts);
+        // Every line fits the window.
+        for (const char* name : {"lblImageFile", "lblImageTarget", "lblImageMonitor"}) {
+            const QLabel* label = w.findChild<QLabel*>(name);
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        }
+
+        b.shell.dialogs.answer(DialogAnswer::No);
+        w.cmdControl_Click();
+        const std::vector<MessageRequest> asked = b.shell.dialogs.messages();
+        QCOMPARE(asked.size(), std::size_t(1));
+        QCOMPARE(asked[0].title, QStringLiteral("Production Mode"));
+        QCOMPARE(asked[0].text,
+                 QStringLiteral("The parameter check finds %1 errors in this image.\r\n"
+                                "The image has changes not saved to a key file.\r\n\r\n"
+                                "Write every key of this run with it?")
+                     .arg(check.errors));
+        QCOMPARE(asked[0].defaultButton, DialogAnswer::No);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.running());
+        QCOMPARE(QString(b.sim.stop()).count("write #"), 0);
+    }
+
+    // An image that passes its check and is kept in a key file is written without a question;
+    // the window names the file and the monitor the keys are for.
+    void aCheckedSavedImageRunsWithoutAQuestion() {
+        Bench b;
+        QVERIFY(b.connect({"--no-key"}));
+        KeyImage image = testing::check_cases::CleanVtr2();
+        Vtr2UnitData unit = DecodeVtr2UnitData(image);
+        unit.monitorId = "CAB-17";
+        unit.userId = "<b>Main & 5th</b>";
+        EncodeVtr2UnitData(unit, image);
+        SetBufferCRC(image);
+        b.shell.state.setKeyBuffer(image);
+        b.shell.state.setKeyFileName(b.dir.filePath(QStringLiteral("main-5th.key")));
+        b.shell.state.setBufferModified(false);
+        ProductionWindow w(*b.link, b.shell.window.get());
+        w.show();
+        auto line = [&w](const char* name) { return w.findChild<QLabel*>(name); };
+        QCOMPARE(line("lblImageFile")->text(), QStringLiteral("Key file: main-5th.key"));
+        QCOMPARE(line("lblImageMonitor")->text(),
+                 QStringLiteral("Monitor ID: CAB-17   Name: <b>Main & 5th</b>"));
+        QCOMPARE(line("lblImageMonitor")->textFormat(), Qt::PlainText);
+        QCOMPARE(line("lblImageCheck")->text(), QStringLiteral("Parameter check: no findings"));
+
+        Scenario scenario;
+        scenario
+            .then([&w] { return w.loopActive(); }, [&b] { b.sim.control("insert", "inserted"); })
+            .then([&w] { return w.lamp(ProductionWindow::kDone)->lit(); },
+                  [&w] { w.cmdControl_Click(); });
+        scenario.start(w);
+        w.cmdControl_Click();
+        QVERIFY(scenario.finished());
+        QVERIFY(b.shell.dialogs.calls().empty());
+        QCOMPARE(ReadImageFile(b.keyFile), image);
     }
 
   private:

@@ -1,5 +1,6 @@
 // The start-up sequence through a real start: command line, settings, target dialog, splash,
 // the prepared main window and the first New.
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -234,13 +235,40 @@ class StartupTest : public QObject {
         QCOMPARE(int(s.state.options.TargetModel), 0);
         QVERIFY(!settings_->contains(QStringLiteral("target/model")));
         QCOMPARE(s.panel(3), QStringLiteral("Target = "));
-        // No family: an all-zero image with its check value, and no parameter menus.
-        KeyImage zero{};
-        SetBufferCRC(zero);
-        QVERIFY(s.state.KeyBuffer() == zero);
+        // No family: no image is made, and no parameter menus.
+        QVERIFY(s.state.KeyBuffer() == KeyImage{});
+        QVERIFY(s.dialogs.messages().empty());
         for (int i = 0; i < MainWindow::kParameterItems; ++i) {
             QVERIFY(!s.window->action(QStringLiteral("mnuParameters(%1)").arg(i))->isVisible());
         }
+        // Every command that makes, checks, saves or edits an image by the family's layout
+        // says that there is none and offers the target dialog instead of working on nothing.
+        const QString question = QStringLiteral(
+            "No target monitor has been chosen, so the layout of the Data Key is not known."
+            "\r\n\r\nChoose the target monitor now? It is used from the next start of "
+            "Corvane.");
+        for (const char* name :
+             {"mnuFileNew", "mnuFileKeySave", "mnuFileKeySaveAs", "mnuSetupWizard",
+              "mnuParameterCheck", "mnuFileDisplayBuffer", "mnuParameters(0)"}) {
+            QAction* a = s.window->action(QString::fromLatin1(name));
+            QVERIFY2(a, name);
+            a->setEnabled(true);
+            s.dialogs.clear();
+            s.dialogs.answer(DialogAnswer::No);
+            a->trigger();
+            const std::vector<MessageRequest> asked = s.dialogs.messages();
+            QVERIFY2(asked.size() == 1, name);
+            QCOMPARE(asked[0].text, question);
+            QCOMPARE(s.dialogs.calls().size(), std::size_t(1));
+            QVERIFY2(s.window->childWindows().isEmpty(), name);
+            QVERIFY(s.state.KeyBuffer() == KeyImage{});
+            QVERIFY(!s.state.ParameterCheckDone());
+        }
+        s.dialogs.answer(DialogAnswer::Yes);
+        s.window->action(QStringLiteral("mnuFileNew"))->trigger();
+        QTRY_VERIFY(s.window->findChild<TargetDialog*>() != nullptr);
+        QVERIFY(s.window->findChild<TargetDialog*>()->isVisible());
+        s.window->findChild<TargetDialog*>()->close();
     }
 
     void targetDialogPreselects_data() {

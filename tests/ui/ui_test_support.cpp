@@ -1,9 +1,12 @@
 #include "ui_test_support.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "app/ui/settings.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "link/ui/open_port_window.h"
+#include "params/ui/parameter_forms.h"
 
 namespace corvane::test {
 
@@ -131,5 +135,48 @@ PortWindowAcknowledger::PortWindowAcknowledger() {
 }
 
 PortWindowAcknowledger::~PortWindowAcknowledger() = default;
+
+QStringList CloseChildWindowsByKey(MainWindow& main, const QStringList& kinds,
+                                   QKeyCombination key) {
+    for (const QString& kind : kinds) {
+        if (kind == QLatin1String("frmLog")) {
+            main.action(QStringLiteral("mnuParameterCheck"))->trigger();
+        } else if (kind == QLatin1String("frmReport")) {
+            main.action(QStringLiteral("mnuFileDisplayBuffer"))->trigger();
+        } else if (kind == QLatin1String("frmKeyDump")) {
+            main.mnuDatakeyBuffer_Click();
+        } else {
+            OpenParameterForm(main, kind.toStdString());
+        }
+    }
+    QStringList wrong;
+    QStringList open = kinds;
+    for (const QString& kind : kinds) {
+        QWidget* child = main.findChildWindow(kind);
+        if (!child) {
+            wrong << kind + QStringLiteral(" did not open");
+            continue;
+        }
+        main.mdiArea()->setActiveSubWindow(MainWindow::frameOf(child));
+        child->setFocus();
+        if (!QTest::qWaitFor([child] {
+                return QApplication::focusWidget() &&
+                       child->isAncestorOf(QApplication::focusWidget());
+            })) {
+            wrong << kind + QStringLiteral(" took no focus");
+            continue;
+        }
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+        open.removeOne(kind);
+        QTest::qWaitFor([&main, &kind] { return !main.findChildWindow(kind); }, 2000);
+        for (const QString& name : kinds) {
+            if (open.contains(name) != (main.findChildWindow(name) != nullptr))
+                wrong << name + (open.contains(name) ? QStringLiteral(" closed with ") + kind
+                                                     : QStringLiteral(" stayed open"));
+        }
+        if (QWidget* left = main.findChildWindow(kind)) MainWindow::frameOf(left)->close();
+    }
+    return wrong;
+}
 
 }  // namespace corvane::test

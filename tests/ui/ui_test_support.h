@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QKeyCombination>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -63,6 +65,13 @@ void AddNotAFileRows();
 QString MakeNotAFile(const QString& kind, const QString& folder);
 // The first 510 bytes as given (the rest 0) with a valid check value.
 KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model = 0);
+
+// Opens a child window of each kind named (a parameter form by its name, "frmLog" the check
+// log, "frmReport" the buffer report, "frmKeyDump" the hex view), then makes each the active
+// one in turn and presses `key` in its focused control, as a user would. Returns what went
+// wrong: a window that stayed open, or another that closed with it. The main window must be
+// shown and active, with its forms and report commands installed.
+QStringList CloseChildWindowsByKey(MainWindow& main, const QStringList& kinds, QKeyCombination key);
 
 // Drives the next modal dialog that opens: calls act on it once it is shown.
 void OnNextModal(std::function<void(QWidget*)> act);
