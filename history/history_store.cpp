@@ -1,14 +1,18 @@
 #include "history/history_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/random.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <variant>
 
@@ -59,12 +63,55 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE runs(run_number INTEGER PRIMARY KEY, started_utc INTEGER NOT NULL);"
     "INSERT INTO runs(run_number, started_utc)"
     " SELECT run_number, MIN(time_utc) FROM operations WHERE run_number > 0 GROUP BY run_number;",
+    // 3: the operations again with row numbers that are never handed out twice (an id in an
+    // old export never names another row after a clear), an id unique beyond this history for
+    // the agency's record with the mark of rows sent to it, and the searched texts folded in
+    // case beyond ASCII.
+    "CREATE TABLE operations_3("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " uid TEXT NOT NULL,"  // a random (version 4) UUID, lower case
+    " time_utc INTEGER NOT NULL,"
+    " operation TEXT NOT NULL,"
+    " target_model INTEGER NOT NULL,"
+    " target_type INTEGER NOT NULL,"
+    " port TEXT NOT NULL,"
+    " firmware TEXT NOT NULL,"
+    " result_code INTEGER NOT NULL,"
+    " result_text TEXT NOT NULL,"
+    " ok INTEGER NOT NULL,"
+    " key_file TEXT NOT NULL,"
+    " monitor_id TEXT NOT NULL,"
+    " monitor_name TEXT NOT NULL,"
+    " search TEXT NOT NULL,"
+    " check_value INTEGER,"
+    " check_value_valid INTEGER,"
+    " run_number INTEGER NOT NULL DEFAULT 0,"
+    " run_place INTEGER NOT NULL DEFAULT 0,"
+    " agency_sent INTEGER NOT NULL DEFAULT 0);"
+    "INSERT INTO operations_3(id, uid, time_utc, operation, target_model, target_type, port,"
+    " firmware, result_code, result_text, ok, key_file, monitor_id, monitor_name, search,"
+    " check_value, check_value_valid, run_number, run_place)"
+    " SELECT id, corvane_uid(), time_utc, operation, target_model, target_type, port, firmware,"
+    " result_code, result_text, ok, key_file, monitor_id, monitor_name,"
+    " corvane_search(key_file, monitor_id, monitor_name), check_value, check_value_valid,"
+    " run_number, run_place FROM operations ORDER BY id;"
+    "DROP TABLE operations;"
+    "ALTER TABLE operations_3 RENAME TO operations;"
+    "CREATE INDEX operations_time ON operations(time_utc, id);"
+    "CREATE INDEX operations_run ON operations(run_number, time_utc, id) WHERE run_number > 0;"
+    "CREATE INDEX operations_search ON operations(search);"
+    "CREATE INDEX operations_monitor ON operations(monitor_id);"
+    "CREATE UNIQUE INDEX operations_uid ON operations(uid);"
+    // The rows still to send, in the order they were recorded.
+    "CREATE INDEX operations_unsent ON operations(id) WHERE agency_sent = 0;"
+    "CREATE TRIGGER operations_deleted AFTER DELETE ON operations"
+    " BEGIN DELETE FROM images WHERE id = old.id; END;",
 };
 static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
 
 constexpr const char* kColumns =
     "id, time_utc, operation, target_model, target_type, port, firmware, result_code, "
-    "result_text, ok, key_file, monitor_id, monitor_name, run_number, run_place";
+    "result_text, ok, key_file, monitor_id, monitor_name, run_number, run_place, uid, agency_sent";
 constexpr const char* kImageColumn = ", (SELECT image FROM images WHERE images.id = operations.id)";
 
 // Key texts are one byte per character, codes 0 to 255: as UTF-8 for the database.
@@ -83,13 +130,105 @@ std::string Latin1ToUtf8(std::string_view text) {
     return out;
 }
 
-// What a search compares: ASCII letters in lower case, as a technician types any case.
-std::string SearchText(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Unicode simple case folding of the letters a technician's texts hold: Latin (with its
+// accented letters), Greek and Cyrillic. Other characters stay as they are.
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c == 0xB5) return 0x3BC;  // micro sign: Greek mu
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149) return c;
+        if (c == 0x178) return 0xFF;
+        if (c == 0x17F) return 's';
+        const bool upperOdd = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return (c % 2 == 1) == upperOdd ? c + 1 : c;
     }
-    return out;
+    if (c == 0x1E9E) return 0xDF;  // capital sharp s
+    if ((c >= 0x1E00 && c <= 0x1E95) || (c >= 0x1EA0 && c <= 0x1EFF)) return c % 2 ? c : c + 1;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+    switch (c) {
+        case 0x386:
+            return 0x3AC;
+        case 0x388:
+        case 0x389:
+        case 0x38A:
+            return c + 37;
+        case 0x38C:
+            return 0x3CC;
+        case 0x38E:
+        case 0x38F:
+            return c + 63;
+        case 0x3C2:
+            return 0x3C3;  // final sigma
+        case 0x3D0:
+            return 0x3B2;
+        case 0x3D1:
+            return 0x3B8;
+        case 0x3D5:
+            return 0x3C6;
+        case 0x3D6:
+            return 0x3C0;
+        case 0x3F0:
+            return 0x3BA;
+        case 0x3F1:
+            return 0x3C1;
+        case 0x3F5:
+            return 0x3B5;
+        default:
+            break;
+    }
+    if (c >= 0x3D8 && c <= 0x3EF) return c % 2 ? c : c + 1;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c == 0x4C0) return 0x4CF;
+    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 ? c + 1 : c;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
+        return c % 2 ? c : c + 1;
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The search column of a row: the three searched texts, one a line.
+std::string SearchColumn(std::string_view keyFile, std::string_view monitorId,
+                         std::string_view monitorName) {
+    std::string text;
+    text.reserve(keyFile.size() + monitorId.size() + monitorName.size() + 2);
+    text.append(keyFile).append(1, '\n').append(monitorId).append(1, '\n').append(monitorName);
+    return HistorySearchText(text);
+}
+
+// SQL functions for the schema steps: corvane_uid() and corvane_search(key file, monitor ID,
+// monitor name).
+void SqlUid(sqlite3_context* context, int, sqlite3_value**) {
+    const std::string uid = NewHistoryUid();
+    sqlite3_result_text(context, uid.c_str(), static_cast<int>(uid.size()), SQLITE_TRANSIENT);
+}
+
+void SqlSearch(sqlite3_context* context, int count, sqlite3_value** values) {
+    std::string_view texts[3];
+    for (int i = 0; i < count && i < 3; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        if (text != nullptr) texts[i] = std::string_view(text, sqlite3_value_bytes(values[i]));
+    }
+    const std::string folded = SearchColumn(texts[0], texts[1], texts[2]);
+    sqlite3_result_text(context, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 // The WHERE clause of a filter and its values, bound in order.
@@ -125,7 +264,7 @@ Where BuildWhere(const HistoryFilter& f, bool forList) {
         w.values.emplace_back(std::int64_t{*f.targetModel});
     }
     if (f.runNumber) {
-        w.add("run_number = ?");
+        w.add("run_number > 0 AND run_number = ?");  // the first half picks the run index
         w.values.emplace_back(*f.runNumber);
     }
     if (!f.text.empty()) {
@@ -134,7 +273,7 @@ Where BuildWhere(const HistoryFilter& f, bool forList) {
         w.add(forList && f.fewMatches
                   ? "id IN (SELECT id FROM operations WHERE instr(search, ?) > 0)"
                   : "instr(search, ?) > 0");
-        w.values.emplace_back(SearchText(f.text));
+        w.values.emplace_back(HistorySearchText(f.text));
     }
     return w;
 }
@@ -168,8 +307,10 @@ HistoryEntry ReadRow(SQLite::Statement& s, bool withImage) {
     e.monitorName = s.getColumn(12).getString();
     e.runNumber = s.getColumn(13).getInt64();
     e.runPlace = s.getColumn(14).getInt();
+    e.uid = s.getColumn(15).getString();
+    e.agencySent = s.getColumn(16).getInt() != 0;
     if (withImage) {
-        const SQLite::Column blob = s.getColumn(15);
+        const SQLite::Column blob = s.getColumn(17);
         if (!blob.isNull() && static_cast<std::size_t>(blob.getBytes()) == kKeySize) {
             KeyImage image{};
             const auto* bytes = static_cast<const std::uint8_t*>(blob.getBlob());
@@ -215,6 +356,65 @@ std::string CsvField(std::string_view text) {
 }
 
 }  // namespace
+
+std::string HistorySearchText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int length = b < 0x80           ? 1
+                           : (b >> 5) == 0x6  ? 2
+                           : (b >> 4) == 0xE  ? 3
+                           : (b >> 3) == 0x1E ? 4
+                                              : 0;
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            // Not UTF-8: the byte as it is, so that what is searched for still matches itself.
+            out += text[i++];
+            continue;
+        }
+        AppendUtf8(out, FoldCase(c));
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+std::string NewHistoryUid() {
+    // Straight from the system's entropy at every call: a generator kept in the program would
+    // repeat itself in a forked child.
+    std::uint8_t bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            std::random_device device;
+            for (; got < sizeof bytes; ++got) bytes[got] = static_cast<std::uint8_t>(device());
+        }
+    }
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (int i = 0; i < 8; ++i) {
+        high = high << 8 | bytes[i];
+        low = low << 8 | bytes[8 + i];
+    }
+    high = (high & ~std::uint64_t{0xF000}) | 0x4000;                       // version 4
+    low = (low & ~(std::uint64_t{0xC} << 60)) | (std::uint64_t{8} << 60);  // RFC 4122 variant
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx",
+                  static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
+                  static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
+                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+    return text;
+}
 
 std::string_view HistoryOperationName(HistoryOperation operation) {
     switch (operation) {
@@ -321,17 +521,20 @@ bool HistoryStore::open(const std::string& path) {
     }
     try {
         auto db = std::make_unique<Db>(path);
-        // The write-ahead log lets the window program and the command-line tool write at once;
-        // NORMAL syncs at checkpoints only, which keeps a record to a fraction of a millisecond
-        // and loses nothing when a program ends abruptly.
-        db->db.exec("PRAGMA journal_mode=WAL");
-        db->db.exec("PRAGMA synchronous=NORMAL");
+        // A history of a newer program is not touched at all, not even its journal mode.
         int version = db->db.execAndGet("PRAGMA user_version").getInt();
         if (version > kSchemaVersion) {
             error_ = path + " was made by a newer version of the program (schema " +
                      std::to_string(version) + ")";
             return false;
         }
+        // The write-ahead log lets the window program and the command-line tool write at once;
+        // NORMAL syncs at checkpoints only, which keeps a record to a fraction of a millisecond
+        // and loses nothing when a program ends abruptly.
+        db->db.exec("PRAGMA journal_mode=WAL");
+        db->db.exec("PRAGMA synchronous=NORMAL");
+        db->db.createFunction("corvane_uid", 0, false, nullptr, SqlUid);
+        db->db.createFunction("corvane_search", 3, true, nullptr, SqlSearch);
         if (version < kSchemaVersion) {
             SQLite::Transaction migration(db->db, SQLite::TransactionBehavior::IMMEDIATE);
             // Another program may have migrated while this one waited for the lock.
@@ -346,8 +549,8 @@ bool HistoryStore::open(const std::string& path) {
             db->db,
             "INSERT INTO operations(time_utc, operation, target_model, target_type, port, "
             "firmware, result_code, result_text, ok, key_file, monitor_id, monitor_name, "
-            "search, check_value, check_value_valid, run_number, run_place) "
-            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            "search, check_value, check_value_valid, run_number, run_place, uid, agency_sent) "
+            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         db->insertImage = std::make_unique<SQLite::Statement>(
             db->db, "INSERT INTO images(id, image) VALUES(?,?)");
         db_ = std::move(db);
@@ -373,13 +576,16 @@ bool HistoryStore::insert(HistoryEntry& e) {
     s.bind(10, e.keyFile);
     s.bind(11, e.monitorId);
     s.bind(12, e.monitorName);
-    s.bind(13, SearchText(e.keyFile + '\n' + e.monitorId + '\n' + e.monitorName));
+    s.bind(13, SearchColumn(e.keyFile, e.monitorId, e.monitorName));
     if (e.image) {
         s.bind(14, static_cast<int>(e.checkValue()));
         s.bind(15, e.checkValueValid() ? 1 : 0);
     }
     s.bind(16, static_cast<std::int64_t>(e.runNumber));
     s.bind(17, e.runPlace);
+    if (e.uid.empty()) e.uid = NewHistoryUid();
+    s.bind(18, e.uid);
+    s.bind(19, e.agencySent ? 1 : 0);
     s.exec();
     e.id = db_->db.getLastInsertRowid();
     if (e.image) {

@@ -48,6 +48,10 @@ struct HistoryEntry {
     // Production mode: the run and the key's place in it (from 1); 0 outside production.
     std::int64_t runNumber = 0;
     int runPlace = 0;
+    // The row's id beyond this history (a random UUID, given by the store when empty) and
+    // whether the row has gone to the agency's record.
+    std::string uid;
+    bool agencySent = false;
 
     // The image's stored check value (offsets 510 and 511) and whether it is right.
     std::uint16_t checkValue() const;
@@ -94,7 +98,7 @@ struct HistoryRetention {
 
 class HistoryStore {
   public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     HistoryStore();
     ~HistoryStore();
@@ -154,6 +158,12 @@ std::string HistoryIsoTimeText(std::int64_t timeUtcMs);
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (also with "T") in local time; nullopt when it does
 // not parse. endOfDay: a date alone means the end of that day (for --until).
 std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDay);
+
+// What a search compares: the text in Unicode simple case folding for Latin, Greek and
+// Cyrillic letters ("CAFÉ" and "café" both "café"). Bytes that are not UTF-8 stay as they are.
+std::string HistorySearchText(std::string_view text);
+// A new random UUID (version 4) in its lower-case text form.
+std::string NewHistoryUid();
 
 // Exports of rows: CSV (RFC 4180, CRLF rows, a header line) and JSON (an array of objects,
 // the image as 1024 hexadecimal capitals).

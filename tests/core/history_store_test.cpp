@@ -264,6 +264,136 @@ TEST(HistoryStore, AFirstSchemaHistoryKeepsItsRuns) {
     EXPECT_EQ(store.nextRunNumber(), 4);
 }
 
+// The second schema as it was shipped, with three rows (ids 1, 2 and 5: rows 3 and 4 were
+// pruned) and the image of row 2.
+constexpr const char* kSecondSchema =
+    "CREATE TABLE operations(id INTEGER PRIMARY KEY, time_utc INTEGER NOT NULL,"
+    " operation TEXT NOT NULL, target_model INTEGER NOT NULL, target_type INTEGER NOT NULL,"
+    " port TEXT NOT NULL, firmware TEXT NOT NULL, result_code INTEGER NOT NULL,"
+    " result_text TEXT NOT NULL, ok INTEGER NOT NULL, key_file TEXT NOT NULL,"
+    " monitor_id TEXT NOT NULL, monitor_name TEXT NOT NULL, search TEXT NOT NULL,"
+    " check_value INTEGER, check_value_valid INTEGER, run_number INTEGER NOT NULL DEFAULT 0,"
+    " run_place INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX operations_time ON operations(time_utc, id);"
+    "CREATE INDEX operations_run ON operations(run_number) WHERE run_number > 0;"
+    "CREATE INDEX operations_search ON operations(search);"
+    "CREATE TABLE images(id INTEGER PRIMARY KEY, image BLOB NOT NULL);"
+    "CREATE TRIGGER operations_deleted AFTER DELETE ON operations"
+    " BEGIN DELETE FROM images WHERE id = old.id; END;"
+    "CREATE TABLE runs(run_number INTEGER PRIMARY KEY, started_utc INTEGER NOT NULL);"
+    "INSERT INTO operations VALUES(1, 1000, 'read', 50, 1, '/dev/ttyUSB0', '', 0, 'done', 1,"
+    " '/keys/CAFÉ.key', 'MON-1', 'North', '/keys/cafÉ.key\nmon-1\nnorth', NULL, NULL, 0, 0);"
+    "INSERT INTO operations VALUES(2, 2000, 'production write', 50, 1, '/dev/ttyUSB0', '', 0,"
+    " 'done', 1, '', 'MON-2', '', '\nmon-2\n', 4660, 0, 6, 1);"
+    "INSERT INTO operations VALUES(5, 3000, 'verify', 50, 1, '/dev/ttyUSB0', '', 0, 'done', 1,"
+    " '', 'MON-5', '', '\nmon-5\n', NULL, NULL, 0, 0);"
+    "INSERT INTO images VALUES(2, zeroblob(512));"
+    "INSERT INTO runs VALUES(6, 2000);"
+    "PRAGMA user_version=2;";
+
+std::vector<std::string> QueryTexts(const std::string& path, const char* sql) {
+    std::vector<std::string> texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return texts;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(s, sqlite3_column_count(s) - 1);
+            texts.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return texts;
+}
+
+bool IsUuid4(const std::string& uid) {
+    if (uid.size() != 36 || uid[14] != '4' ||
+        std::string("89ab").find(uid[19]) == std::string::npos)
+        return false;
+    for (std::size_t i = 0; i < uid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (uid[i] == '-')) return false;
+        if (!dash && std::string("0123456789abcdef").find(uid[i]) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// A second-schema history brought up to date keeps its rows, ids, images and runs; every row
+// gets an id of its own beyond this history and is marked unsent; the searched texts are folded
+// again; and from then on no row id is handed out twice, not even after a clear.
+TEST(HistoryStore, ASecondSchemaHistoryIsBroughtUpToDate) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kSecondSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.open(path)) << store.lastError();
+    const auto rows = store.list({}, 10, std::nullopt, true);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, 5);
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_EQ(rows[1].runNumber, 6);
+    EXPECT_TRUE(rows[1].image.has_value());
+    EXPECT_EQ(rows[2].id, 1);
+    for (const auto& e : rows) {
+        EXPECT_TRUE(IsUuid4(e.uid)) << e.uid;
+        EXPECT_FALSE(e.agencySent);
+    }
+    EXPECT_NE(rows[0].uid, rows[1].uid);
+    EXPECT_NE(rows[1].uid, rows[2].uid);
+    HistoryFilter cafe;
+    cafe.text = "café";
+    EXPECT_EQ(store.count(cafe).value_or(-1), 1);
+    EXPECT_EQ(store.nextRunNumber().value_or(0), 7);
+
+    HistoryEntry added = Entry(HistoryOperation::Read, 4000, true);
+    ASSERT_TRUE(store.add(added)) << store.lastError();
+    EXPECT_EQ(added.id, 6);
+    EXPECT_TRUE(IsUuid4(added.uid)) << added.uid;
+    ASSERT_TRUE(store.clear()) << store.lastError();
+    HistoryEntry afterClear = Entry(HistoryOperation::Read, 5000, true);
+    ASSERT_TRUE(store.add(afterClear)) << store.lastError();
+    EXPECT_EQ(afterClear.id, 7);
+    EXPECT_EQ(store.find(7)->uid, afterClear.uid);
+
+    EXPECT_EQ(QueryTexts(path, "PRAGMA user_version"), std::vector<std::string>{"3"});
+    // The agency's look-ups are served by indexes: unsent rows in order, a row by its uid.
+    const auto unsent =
+        QueryTexts(path,
+                   "EXPLAIN QUERY PLAN SELECT id FROM operations WHERE agency_sent = 0 "
+                   "ORDER BY id LIMIT 100");
+    ASSERT_FALSE(unsent.empty());
+    EXPECT_NE(unsent[0].find("operations_unsent"), std::string::npos) << unsent[0];
+    const auto byUid =
+        QueryTexts(path, "EXPLAIN QUERY PLAN SELECT id FROM operations WHERE uid = 'x'");
+    ASSERT_FALSE(byUid.empty());
+    EXPECT_NE(byUid[0].find("operations_uid"), std::string::npos) << byUid[0];
+}
+
+TEST(HistoryStore, SearchesFoldCaseBeyondAscii) {
+    struct Case {
+        const char* typed;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"MON-17", "mon-17"},
+        {"CAFÉ", "café"},
+        {"ÀÖØÞ ×", "àöøþ ×"},
+        {"ŁÓDŹ ĞİŸ", "łódź ğİÿ"},
+        {"STRAẞE", "straße"},
+        {"ΟΔΌΣ Σ", "οδόσ σ"},
+        {"ς", "σ"},
+        {"УЛИЦА ЁЖ Ї", "улица ёж ї"},
+        {"\xff\xfe A", "\xff\xfe a"},  // not UTF-8: kept byte for byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(HistorySearchText(c.typed), c.folded) << c.typed;
+}
+
 // A history that cannot be written: the recorder fails, says why, and wants the user told once.
 void ExpectFailsOnce(HistoryRecorder& recorder, const char* what) {
     HistoryEntry e = Entry(HistoryOperation::Write, 0, true);
