@@ -705,6 +705,13 @@ TEST(HistoryStore, CsvAndJsonReadBack) {
     EXPECT_EQ(json[0]["checkValueValid"], true);
     EXPECT_TRUE(json[1]["image"].is_null());
     EXPECT_FALSE(json[1].contains("run"));
+
+    // Any byte a key may hold comes out as valid JSON: controls escaped, what is not UTF-8
+    // replaced.
+    rows[1].monitorName = std::string("a\x01\"\\\t\xff\xc3\xa9\xe2\x82", 10);
+    const auto odd = nlohmann::json::parse(HistoryJson(rows));
+    EXPECT_EQ(odd[1]["monitorName"], "a\x01\"\\\t\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(nlohmann::json::parse(HistoryJson({})).size(), 0u);
 }
 
 // Local time in UTC for as long as it lives.
