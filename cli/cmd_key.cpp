@@ -2,6 +2,8 @@
 // status, read, write, verify.
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -9,6 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/targets.h"
 #include "app/text_util.h"
@@ -86,8 +92,9 @@ std::vector<OptionSpec> WithDeviceOptions(std::vector<OptionSpec> options) {
 // The options of the commands that record themselves in the key history.
 std::vector<OptionSpec> WithHistoryOptions(std::vector<OptionSpec> options) {
     options = WithDeviceOptions(std::move(options));
-    options.push_back({"--history", "FILE", "the key history to record in (default: the settings' "
-                                            "history/file, else the data folder's)"});
+    options.push_back({"--history", "FILE",
+                       "the key history to record in (default: the settings' "
+                       "history/file, else the data folder's)"});
     options.push_back({"--no-history", "", "record nothing in the key history"});
     return options;
 }
@@ -227,9 +234,8 @@ class KeySession {
         // The window program asks to reconnect here; a script only learns why it failed.
         QObject::connect(tool.get(), &ToolProtocol::deviceLost,
                          [&context, usbToolPort, lookup, path] {
-                             const bool named =
-                                 lookup.valid() && lookup.get().found &&
-                                 lookup.get().systemLocation.toStdString() == path;
+                             const bool named = lookup.valid() && lookup.get().found &&
+                                                lookup.get().systemLocation.toStdString() == path;
                              if (!usbToolPort && !named) return;
                              context.error(path +
                                            ": the USB programming tool was unplugged; check "
@@ -299,7 +305,6 @@ HistoryEntry KeyCommandEntry(HistoryOperation operation, const KeySession& sessi
     return entry;
 }
 
-
 void PrintLine(CliContext& context, std::string_view line) {
     context.print(std::string(line) + "\r\n");
 }
@@ -333,6 +338,25 @@ int RunStatus(CliContext& context) {
     return kExitOk;
 }
 
+// Why FILE could not be written, found before a transfer of seconds is spent for nothing;
+// "" when it can be (or is a device or pipe, which only the write itself can tell).
+std::string OutputNotWritable(const std::string& path) {
+    if (path.empty()) return "(empty file name): " + std::string(std::strerror(ENOENT));
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
+        if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return path + ": " + std::strerror(errno);
+        return {};
+    }
+    if (errno != ENOENT) return path + ": " + std::strerror(errno);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string dir = folder.empty() ? "." : folder.string();
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return path + ": " + std::strerror(errno);
+    return {};
+}
+
 int RunRead(CliContext& context) {
     const auto output = context.args().value("-o");
     if (!output) {
@@ -345,6 +369,10 @@ int RunRead(CliContext& context) {
         target = TargetOption(context);
         if (!target) return kExitUsage;
     }
+    if (const std::string error = OutputNotWritable(*output); !error.empty()) {
+        context.error(error);
+        return kKeyFileNotWritten;
+    }
     KeySession session;
     std::int32_t result = session.open(context, KeySession::Probe::SkipProbe);
     KeyImage image{};
@@ -356,10 +384,15 @@ int RunRead(CliContext& context) {
             outcome = {kResultNoCommunications, false};
         }
     }
+    // Nothing is written after a failed read: a file from it would pass for a key.
+    const std::string error =
+        outcome.ok() ? WriteOutputFile(*output, image.data(), image.size()) : std::string();
     {
+        // The history names the key file only when it was written.
         HistoryRecorder history;
         ConfigureHistory(context, history);
-        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target, *output);
+        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target,
+                                             outcome.ok() && error.empty() ? *output : "");
         entry.resultCode = outcome.result;
         entry.resultText = outcome.message();
         entry.ok = outcome.ok();
@@ -367,11 +400,9 @@ int RunRead(CliContext& context) {
         RecordHistory(context, history, entry);
     }
     if (!outcome.ok()) {
-        // Nothing is written: a file from a failed read would pass for a key.
         context.error(outcome.message());
         return outcome.result != kResultOk ? kKeyTransferFailed : kKeyCheckValueInvalid;
     }
-    const std::string error = WriteOutputFile(*output, image.data(), image.size());
     if (!error.empty()) {
         context.error(error);
         return kKeyFileNotWritten;
@@ -443,8 +474,7 @@ int RunWrite(CliContext& context) {
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
-    KeyWriteOutcome written =
-        WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    KeyWriteOutcome written = WriteKeyImage(session.device(), image, target->model, appBufferValid);
     if (session.toolNeverAnswered(written.result)) {
         context.error(session.notAnswering());
         written.result = kResultNoCommunications;

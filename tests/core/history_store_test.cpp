@@ -136,7 +136,7 @@ TEST(HistoryStore, FiltersAndPaging) {
     HistoryFilter until;
     until.untilUtcMs = 2000;
     HistoryFilter verify;
-    verify.operation = HistoryOperation::Verify;
+    verify.operations = {HistoryOperation::Verify};
     HistoryFilter failed;
     failed.ok = false;
     HistoryFilter text;
@@ -218,9 +218,130 @@ TEST(HistoryStore, ANewerSchemaIsLeftAlone) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    for (const HistoryAccess access : {HistoryAccess::Write, HistoryAccess::Read}) {
+        HistoryStore store;
+        EXPECT_FALSE(store.open(path, access));
+        EXPECT_NE(store.lastError().find("newer version"), std::string::npos) << store.lastError();
+    }
+    // Not even the journal mode changed.
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+}
+
+// Key images are for their owner alone: a new folder 0700, the database and its -wal and
+// -shm 0600, whatever the umask.
+TEST(HistoryStore, ANewHistoryIsPrivate) {
+    TempFolder dir;
+    const mode_t old = umask(0);
     HistoryStore store;
-    EXPECT_FALSE(store.open(path));
-    EXPECT_NE(store.lastError().find("newer version"), std::string::npos) << store.lastError();
+    const bool opened = store.open(dir.file("a/b/h.sqlite"));
+    umask(old);
+    ASSERT_TRUE(opened) << store.lastError();
+    HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+    ASSERT_TRUE(store.add(e)) << store.lastError();
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(dir.path() / "a"), 0700u);
+    EXPECT_EQ(mode(dir.path() / "a/b"), 0700u);
+    for (const char* name : {"h.sqlite", "h.sqlite-wal", "h.sqlite-shm"})
+        EXPECT_EQ(mode(dir.path() / "a/b" / name), 0600u) << name;
+}
+
+// Reading makes nothing at a missing path, and lists a history in a folder it cannot write.
+TEST(HistoryStore, ReadingMakesNothingAndReadsAReadOnlyFolder) {
+    TempFolder dir;
+    HistoryStore missing;
+    EXPECT_FALSE(missing.open(dir.file("typo/h.sqlite"), HistoryAccess::Read));
+    EXPECT_FALSE(fs::exists(dir.path() / "typo"));
+    EXPECT_FALSE(missing.open(dir.file("h.sqlite"), HistoryAccess::Read));
+    EXPECT_FALSE(fs::exists(dir.path() / "h.sqlite"));
+
+    const fs::path folder = dir.path() / "ro";
+    fs::create_directory(folder);
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.open((folder / "h.sqlite").string())) << store.lastError();
+        HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+        ASSERT_TRUE(store.add(e)) << store.lastError();
+    }
+    // Root writes into any folder whatever its mode: it gets a read-only bind mount instead.
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted =
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        if (!mounted) GTEST_SKIP() << "root needs a read-only mount, which failed";
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    HistoryStore store;
+    EXPECT_TRUE(store.open((folder / "h.sqlite").string(), HistoryAccess::Read))
+        << store.lastError();
+    EXPECT_EQ(store.count({}).value_or(-1), 1) << store.lastError();
+    EXPECT_EQ(store.list({}, 10).size(), 1u);
+    if (mounted) umount2(folder.c_str(), MNT_DETACH);
+}
+
+// A history kept busy past the busy time-out loses no record: it is kept and written when the
+// history is free; and a record never turns into a long prune of a lowered retention.
+TEST(HistoryStore, ABusyHistoryDropsNoRecord) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    HistoryRecorder recorder;
+    recorder.configure(path, {});
+    ASSERT_NE(recorder.store(), nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another program holds the write lock longer than anyone waits.
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::ofstream(path + ".locked") << "1";
+        sleep(12);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    while (!fs::exists(path + ".locked")) usleep(10000);
+    HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+    EXPECT_TRUE(recorder.record(e)) << recorder.lastError();
+    EXPECT_EQ(recorder.pending(), 1u);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(recorder.flush());
+    EXPECT_EQ(recorder.pending(), 0u);
+    EXPECT_EQ(recorder.store()->count({}).value_or(-1), 1);
+    EXPECT_FALSE(recorder.takeFirstFailure());
+}
+
+TEST(HistoryStore, ARecordPrunesAFewRowsAtMost) {
+    TempFolder dir;
+    HistoryStore store;
+    ASSERT_TRUE(store.open(dir.file("h.sqlite")));
+    std::vector<HistoryEntry> rows;
+    for (int i = 0; i < 5000; ++i) rows.push_back(Entry(HistoryOperation::Read, i, false));
+    ASSERT_TRUE(store.addMany(rows));
+    store.setRetention({0, 10});
+    EXPECT_EQ(store.countBeyond(store.retention()).value_or(-1), 4990);
+    HistoryEntry e = Entry(HistoryOperation::Read, 6000, true);
+    ASSERT_TRUE(store.add(e));
+    const std::int64_t left = store.count({}).value_or(-1);
+    EXPECT_GT(left, 4900);
+    std::vector<std::int64_t> seen;
+    ASSERT_TRUE(store.prune([&](std::int64_t done) {
+        seen.push_back(done);
+        return true;
+    }));
+    EXPECT_EQ(store.count({}).value_or(-1), 10);
+    EXPECT_FALSE(seen.empty());  // in several transactions
+    EXPECT_EQ(store.countBeyond(store.retention()).value_or(-1), 0);
 }
 
 // Two programs in production mode at once, both begun before either wrote a key, get runs of
@@ -262,6 +383,136 @@ TEST(HistoryStore, AFirstSchemaHistoryKeepsItsRuns) {
     ASSERT_TRUE(store.open(path)) << store.lastError();
     EXPECT_EQ(store.list({}, 10).size(), 1u);
     EXPECT_EQ(store.nextRunNumber(), 4);
+}
+
+// The second schema as it was shipped, with three rows (ids 1, 2 and 5: rows 3 and 4 were
+// pruned) and the image of row 2.
+constexpr const char* kSecondSchema =
+    "CREATE TABLE operations(id INTEGER PRIMARY KEY, time_utc INTEGER NOT NULL,"
+    " operation TEXT NOT NULL, target_model INTEGER NOT NULL, target_type INTEGER NOT NULL,"
+    " port TEXT NOT NULL, firmware TEXT NOT NULL, result_code INTEGER NOT NULL,"
+    " result_text TEXT NOT NULL, ok INTEGER NOT NULL, key_file TEXT NOT NULL,"
+    " monitor_id TEXT NOT NULL, monitor_name TEXT NOT NULL, search TEXT NOT NULL,"
+    " check_value INTEGER, check_value_valid INTEGER, run_number INTEGER NOT NULL DEFAULT 0,"
+    " run_place INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX operations_time ON operations(time_utc, id);"
+    "CREATE INDEX operations_run ON operations(run_number) WHERE run_number > 0;"
+    "CREATE INDEX operations_search ON operations(search);"
+    "CREATE TABLE images(id INTEGER PRIMARY KEY, image BLOB NOT NULL);"
+    "CREATE TRIGGER operations_deleted AFTER DELETE ON operations"
+    " BEGIN DELETE FROM images WHERE id = old.id; END;"
+    "CREATE TABLE runs(run_number INTEGER PRIMARY KEY, started_utc INTEGER NOT NULL);"
+    "INSERT INTO operations VALUES(1, 1000, 'read', 50, 1, '/dev/ttyUSB0', '', 0, 'done', 1,"
+    " '/keys/CAFÉ.key', 'MON-1', 'North', '/keys/cafÉ.key\nmon-1\nnorth', NULL, NULL, 0, 0);"
+    "INSERT INTO operations VALUES(2, 2000, 'production write', 50, 1, '/dev/ttyUSB0', '', 0,"
+    " 'done', 1, '', 'MON-2', '', '\nmon-2\n', 4660, 0, 6, 1);"
+    "INSERT INTO operations VALUES(5, 3000, 'verify', 50, 1, '/dev/ttyUSB0', '', 0, 'done', 1,"
+    " '', 'MON-5', '', '\nmon-5\n', NULL, NULL, 0, 0);"
+    "INSERT INTO images VALUES(2, zeroblob(512));"
+    "INSERT INTO runs VALUES(6, 2000);"
+    "PRAGMA user_version=2;";
+
+std::vector<std::string> QueryTexts(const std::string& path, const char* sql) {
+    std::vector<std::string> texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return texts;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(s, sqlite3_column_count(s) - 1);
+            texts.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return texts;
+}
+
+bool IsUuid4(const std::string& uid) {
+    if (uid.size() != 36 || uid[14] != '4' ||
+        std::string("89ab").find(uid[19]) == std::string::npos)
+        return false;
+    for (std::size_t i = 0; i < uid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (uid[i] == '-')) return false;
+        if (!dash && std::string("0123456789abcdef").find(uid[i]) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// A second-schema history brought up to date keeps its rows, ids, images and runs; every row
+// gets an id of its own beyond this history and is marked unsent; the searched texts are folded
+// again; and from then on no row id is handed out twice, not even after a clear.
+TEST(HistoryStore, ASecondSchemaHistoryIsBroughtUpToDate) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kSecondSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    HistoryStore store;
+    ASSERT_TRUE(store.open(path)) << store.lastError();
+    const auto rows = store.list({}, 10, std::nullopt, true);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, 5);
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_EQ(rows[1].runNumber, 6);
+    EXPECT_TRUE(rows[1].image.has_value());
+    EXPECT_EQ(rows[2].id, 1);
+    for (const auto& e : rows) {
+        EXPECT_TRUE(IsUuid4(e.uid)) << e.uid;
+        EXPECT_FALSE(e.agencySent);
+    }
+    EXPECT_NE(rows[0].uid, rows[1].uid);
+    EXPECT_NE(rows[1].uid, rows[2].uid);
+    HistoryFilter cafe;
+    cafe.text = "café";
+    EXPECT_EQ(store.count(cafe).value_or(-1), 1);
+    EXPECT_EQ(store.nextRunNumber().value_or(0), 7);
+
+    HistoryEntry added = Entry(HistoryOperation::Read, 4000, true);
+    ASSERT_TRUE(store.add(added)) << store.lastError();
+    EXPECT_EQ(added.id, 6);
+    EXPECT_TRUE(IsUuid4(added.uid)) << added.uid;
+    ASSERT_TRUE(store.clear()) << store.lastError();
+    HistoryEntry afterClear = Entry(HistoryOperation::Read, 5000, true);
+    ASSERT_TRUE(store.add(afterClear)) << store.lastError();
+    EXPECT_EQ(afterClear.id, 7);
+    EXPECT_EQ(store.find(7)->uid, afterClear.uid);
+
+    EXPECT_EQ(QueryTexts(path, "PRAGMA user_version"), std::vector<std::string>{"3"});
+    // The agency's look-ups are served by indexes: unsent rows in order, a row by its uid.
+    const auto unsent =
+        QueryTexts(path,
+                   "EXPLAIN QUERY PLAN SELECT id FROM operations WHERE agency_sent = 0 "
+                   "ORDER BY id LIMIT 100");
+    ASSERT_FALSE(unsent.empty());
+    EXPECT_NE(unsent[0].find("operations_unsent"), std::string::npos) << unsent[0];
+    const auto byUid =
+        QueryTexts(path, "EXPLAIN QUERY PLAN SELECT id FROM operations WHERE uid = 'x'");
+    ASSERT_FALSE(byUid.empty());
+    EXPECT_NE(byUid[0].find("operations_uid"), std::string::npos) << byUid[0];
+}
+
+TEST(HistoryStore, SearchesFoldCaseBeyondAscii) {
+    struct Case {
+        const char* typed;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"MON-17", "mon-17"},
+        {"CAFÉ", "café"},
+        {"ÀÖØÞ ×", "àöøþ ×"},
+        {"ŁÓDŹ ĞİŸ", "łódź ğİÿ"},
+        {"STRAẞE", "straße"},
+        {"ΟΔΌΣ Σ", "οδόσ σ"},
+        {"ς", "σ"},
+        {"УЛИЦА ЁЖ Ї", "улица ёж ї"},
+        {"\xff\xfe A", "\xff\xfe a"},  // not UTF-8: kept byte for byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(HistorySearchText(c.typed), c.folded) << c.typed;
 }
 
 // A history that cannot be written: the recorder fails, says why, and wants the user told once.
@@ -368,7 +619,7 @@ TEST(HistoryStore, TwoProcessesWriteAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(failures, 0) << store.lastError();
     HistoryFilter reads;
-    reads.operation = HistoryOperation::Read;
+    reads.operations = {HistoryOperation::Read};
     EXPECT_EQ(store.count({}).value_or(-1), 2 * kRows);
     EXPECT_EQ(store.count(reads).value_or(-1), kRows);
 }
@@ -420,8 +671,8 @@ TEST(HistoryStore, CsvAndJsonReadBack) {
     rows[1].id = 8;
     DescribeHistoryImage(rows[0]);
 
-    std::string csv = HistoryCsvHeader();
-    for (const auto& e : rows) csv += HistoryCsvRow(e);
+    std::string csv = HistoryCsvHeader(true);
+    for (const auto& e : rows) csv += HistoryCsvRow(e, true);
     const auto table = ParseCsv(csv);
     ASSERT_EQ(table.size(), 3u);
     const auto& header = table[0];
@@ -454,6 +705,13 @@ TEST(HistoryStore, CsvAndJsonReadBack) {
     EXPECT_EQ(json[0]["checkValueValid"], true);
     EXPECT_TRUE(json[1]["image"].is_null());
     EXPECT_FALSE(json[1].contains("run"));
+
+    // Any byte a key may hold comes out as valid JSON: controls escaped, what is not UTF-8
+    // replaced.
+    rows[1].monitorName = std::string("a\x01\"\\\t\xff\xc3\xa9\xe2\x82", 10);
+    const auto odd = nlohmann::json::parse(HistoryJson(rows));
+    EXPECT_EQ(odd[1]["monitorName"], "a\x01\"\\\t\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(nlohmann::json::parse(HistoryJson({})).size(), 0u);
 }
 
 // Local time in UTC for as long as it lives.
@@ -491,8 +749,20 @@ TEST(HistoryStore, TimeTexts) {
     EXPECT_EQ(ParseHistoryTime("2026-12-13", true).value_or(0), 1797206400000);
     EXPECT_EQ(ParseHistoryTime("2026-12-13 10:15", true).value_or(0), 1797156900000);
     EXPECT_EQ(ParseHistoryTime("2026-12-13T10:15:30", false).value_or(0), 1797156930000);
-    for (const char* bad : {"", "2026-13-01", "2026-12-13 25:00", "yesterday", "2026-12-13x",
-                            "2026-12-13 10:15:30 extra"}) {
+    // As the exports write it, from any zone.
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T11:15:30.123+01:00", false).value_or(0), 1797156930123);
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T05:15:30-0500", false).value_or(0), 1797156930000);
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T10:15:30Z", false).value_or(0), 1797156930000);
+    EXPECT_EQ(ParseHistoryTime("2028-02-29", false).value_or(0), 1835395200000);
+    const std::int64_t midnight = static_cast<std::int64_t>(std::time(nullptr)) / 86400 * 86400000;
+    EXPECT_EQ(ParseHistoryTime("today", false), midnight);
+    EXPECT_EQ(ParseHistoryTime("today", true), midnight + 86400000);
+    EXPECT_EQ(ParseHistoryTime("yesterday", false), midnight - 86400000);
+    EXPECT_EQ(ParseHistoryTime("yesterday", true), midnight);
+    for (const char* bad :
+         {"", "2026-13-01", "2026-12-13 25:00", "tomorrow", "2026-12-13x",
+          "2026-12-13 10:15:30 extra", "2026-02-31", "2026-02-29", "2026-04-31",
+          "2026-12-13T10:15Z+", "2026-12-13T10:15:30.", "2026-12-13T10:15+24:00"}) {
         EXPECT_FALSE(ParseHistoryTime(bad, false)) << bad;
     }
     EXPECT_EQ(HistoryLocalTimeText(1797156930123), "2026-12-13 10:15:30");
