@@ -15,6 +15,19 @@ using namespace corvane::test;
 Q_DECLARE_METATYPE(corvane::DialogButtons)
 Q_DECLARE_METATYPE(corvane::DialogAnswer)
 
+namespace {
+
+MessageRequest Question(DialogButtons buttons, DialogAnswer defaultButton = DialogAnswer::Ok) {
+    MessageRequest request;
+    request.title = QStringLiteral("Question");
+    request.text = QStringLiteral("Go on?");
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return request;
+}
+
+}  // namespace
+
 class MessageBoxTest : public QObject {
     Q_OBJECT
   private slots:
@@ -48,11 +61,6 @@ class MessageBoxTest : public QObject {
         QFETCH(int, press);
         QFETCH(DialogAnswer, answer);
         DesktopDialogs desktop;
-        MessageRequest request;
-        request.title = QStringLiteral("Question");
-        request.text = QStringLiteral("Go on?");
-        request.buttons = buttons;
-        request.defaultButton = answer;
         bool pressed = false;
         bool isDefault = false;
         OnNextModal([&](QWidget* modal) {
@@ -64,7 +72,7 @@ class MessageBoxTest : public QObject {
             pressed = true;
             button->click();
         });
-        QCOMPARE(desktop.message(request), answer);
+        QCOMPARE(desktop.message(Question(buttons, answer)), answer);
         QVERIFY(pressed);
         QVERIFY(isDefault);
     }
@@ -84,12 +92,8 @@ class MessageBoxTest : public QObject {
         QFETCH(DialogButtons, buttons);
         QFETCH(DialogAnswer, answer);
         DesktopDialogs desktop;
-        MessageRequest request;
-        request.title = QStringLiteral("Question");
-        request.text = QStringLiteral("Go on?");
-        request.buttons = buttons;
         OnNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->done(0); });
-        QCOMPARE(desktop.message(request), answer);
+        QCOMPARE(desktop.message(Question(buttons)), answer);
     }
 };
 
