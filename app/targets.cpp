@@ -25,6 +25,33 @@ constexpr std::array<TargetEntry, 13> kModelTable = {{
     {{8, 20}, true, "7740RPN-ALT", {"7740rpn-alt", ""}},
 }};
 
+// What each family is known by, in one place: its name in key texts, the format version its
+// keys carry, the channels of its permissive matrix and its help file.
+struct FamilyFacts {
+    Family family;
+    std::string_view name;
+    std::uint8_t formatVersion;
+    int channels;
+    bool chMaxMayNarrow;  // Vtr2 keys for 28 channels say so in ChMax
+    std::string_view helpFile;
+};
+
+constexpr FamilyFacts kFamilies[] = {
+    {Family::Vtr, "Vtr", 0x01, 32, false, "vtrhelp.hlp"},
+    {Family::Vtr2, "Vtr2", 0x20, 32, true, "vtr2help.hlp"},
+    {Family::Rpn, "Rpn", 0x81, 18, false, "rpnhelp.hlp"},
+};
+
+// No family: no name, format version 0, no channels, no help file.
+constexpr FamilyFacts kNoFamily = {Family::None, "", 0, 0, false, ""};
+
+const FamilyFacts& FactsOf(Family family) {
+    for (const FamilyFacts& f : kFamilies) {
+        if (f.family == family) return f;
+    }
+    return kNoFamily;
+}
+
 }  // namespace
 
 Family FamilyOf(int targetModel) {
@@ -35,50 +62,34 @@ Family FamilyOf(int targetModel) {
 }
 
 std::string_view FamilyName(Family family) {
-    switch (family) {
-        case Family::Vtr: return "Vtr";
-        case Family::Vtr2: return "Vtr2";
-        case Family::Rpn: return "Rpn";
-        case Family::None: break;
+    return FactsOf(family).name;
+}
+
+Family FamilyOfName(std::string_view name) {
+    for (const FamilyFacts& f : kFamilies) {
+        if (f.name == name) return f.family;
     }
-    return "";
+    return Family::None;
 }
 
 std::uint8_t FormatVersion(Family family) {
-    switch (family) {
-        case Family::Vtr: return 0x01;
-        case Family::Vtr2: return 0x20;
-        case Family::Rpn: return 0x81;
-        case Family::None: break;
-    }
-    return 0;
+    return FactsOf(family).formatVersion;
 }
 
 Family FamilyOfFormatVersion(std::uint8_t formatVersion) {
-    for (Family f : {Family::Vtr, Family::Vtr2, Family::Rpn}) {
-        if (FormatVersion(f) == formatVersion) return f;
+    for (const FamilyFacts& f : kFamilies) {
+        if (f.formatVersion == formatVersion) return f.family;
     }
     return Family::None;
 }
 
 int ChannelCount(Family family, int chMax) {
-    switch (family) {
-        case Family::Vtr: return 32;
-        case Family::Vtr2: return chMax == 28 ? 28 : 32;
-        case Family::Rpn: return 18;
-        case Family::None: break;
-    }
-    return 0;
+    const FamilyFacts& f = FactsOf(family);
+    return f.chMaxMayNarrow && chMax == 28 ? 28 : f.channels;
 }
 
 std::string_view HelpFileName(Family family) {
-    switch (family) {
-        case Family::Vtr: return "vtrhelp.hlp";
-        case Family::Vtr2: return "vtr2help.hlp";
-        case Family::Rpn: return "rpnhelp.hlp";
-        case Family::None: break;
-    }
-    return "";
+    return FactsOf(family).helpFile;
 }
 
 std::span<const TargetEntry> ModelTable() { return kModelTable; }
@@ -105,22 +116,18 @@ std::optional<TargetId> LookupTargetValue(std::string_view value) {
 }
 
 int TargetDialogIndex(int targetModel) {
-    switch (targetModel) {
-        case 46: return 1;
-        case 41: return 2;
-        case 45: return 3;
-        case 8: return 4;
-        case 50: return 6;
-        case 51: return 7;
-        default: return 0;
-    }
+    const auto it =
+        std::find_if(std::begin(kTargetDialogEntries), std::end(kTargetDialogEntries),
+                     [&](const TargetDialogEntry& e) { return e.id.model == targetModel; });
+    return it == std::end(kTargetDialogEntries)
+               ? 0
+               : static_cast<int>(it - std::begin(kTargetDialogEntries));
 }
 
 TargetId TargetDialogSelection(int index) {
-    static constexpr std::array<TargetId, 8> kPairs = {
-        {{40, 1}, {46, 1}, {41, 9}, {45, 57}, {8, 1}, {8, 1}, {50, 1}, {51, 1}}};
-    if (index < 0 || index >= static_cast<int>(kPairs.size())) return kPairs[0];
-    return kPairs[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(std::size(kTargetDialogEntries)))
+        return kTargetDialogEntries[0].id;
+    return kTargetDialogEntries[static_cast<std::size_t>(index)].id;
 }
 
 }  // namespace corvane

@@ -13,6 +13,7 @@ enum class Family { None, Vtr, Vtr2, Rpn };
 
 Family FamilyOf(int targetModel);
 std::string_view FamilyName(Family family);  // "Vtr", "Vtr2", "Rpn", "" for none
+Family FamilyOfName(std::string_view name);  // None for any other name
 
 // Key layout identification per family.
 std::uint8_t FormatVersion(Family family);  // 0x01, 0x20, 0x81; 0 for none
@@ -44,12 +45,18 @@ std::string TargetName(int targetModel, int targetType);
 // A target option value, matched after trimming blanks and lower-casing.
 std::optional<TargetId> LookupTargetValue(std::string_view value);
 
-// The target dialog: its list entries, the entry preselected for a model, and the pair an
-// entry stands for.
-inline constexpr std::string_view kTargetDialogEntries[] = {
-    "VTR-316", "VTRip-316", "VTR-220VAC", "VTR-24VDC",
-    "7740RPN", "7740VORiz", "VTR-3316",   "VTRip-3316"};
+// The target dialog's list: each entry's text and the pair it stands for, in list order.
+struct TargetDialogEntry {
+    std::string_view text;
+    TargetId id;
+};
+inline constexpr TargetDialogEntry kTargetDialogEntries[] = {
+    {"VTR-316", {40, 1}}, {"VTRip-316", {46, 1}}, {"VTR-220VAC", {41, 9}}, {"VTR-24VDC", {45, 57}},
+    {"7740RPN", {8, 1}},  {"7740VORiz", {8, 1}},  {"VTR-3316", {50, 1}},   {"VTRip-3316", {51, 1}},
+};
+// The entry preselected for a model: the first that stands for it, else the first of all.
 int TargetDialogIndex(int targetModel);
+// The pair an entry stands for; an index outside the list gives the first entry's.
 TargetId TargetDialogSelection(int index);
 
 }  // namespace corvane

@@ -1,30 +1,41 @@
 #include "link/result_codes.h"
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 
 namespace corvane {
 
+namespace {
+
+// Each failure's text, by its code: the texts follow the codes, not their place in a list.
+struct ResultText {
+    ResultCode code;
+    std::string_view text;
+};
+constexpr ResultText kResultTexts[] = {
+    {kResultNoCommunications, "No Communications with Programmer"},
+    {kResultPurgeFailure, "Purge Failure"},
+    {kResultConfigurationFailure, "Error Configuration Failure"},
+    {kResultResetFailure, "Error Reset Failure"},
+    {kResultCommandReadFailure, "Command Read Failure"},
+    {kResultCommandWriteFailure, "Command Write Failure"},
+    {kResultKeyNotPresent, "Data Key Not Present"},
+    {kResultClosePortError, "Close Port Error"},
+    {kResultResponseInvalid, "Command Response Invalid"},
+    {kResultNotSupported, "Command Not Supported"},
+    {kResultAtrError, "Error Getting ATR"},
+    {kResultWriteDisableFailure, "Write Disable Failure"},
+    {kResultWriteEnableFailure, "Write Enable Failure"},
+    {kResultMemoryInsufficient, "Memory Insufficient"},
+    {kResultOldReader, "Old Reader Not Supported"},
+};
+
+}  // namespace
+
 std::string_view Datakey_Error_decode(std::int32_t code) {
-    static constexpr std::array<std::string_view, 16> kTexts = {
-        "",
-        "No Communications with Programmer",
-        "Purge Failure",
-        "Error Configuration Failure",
-        "Error Reset Failure",
-        "Command Read Failure",
-        "Command Write Failure",
-        "Data Key Not Present",
-        "Close Port Error",
-        "Command Response Invalid",
-        "Command Not Supported",
-        "Error Getting ATR",
-        "Write Disable Failure",
-        "Write Enable Failure",
-        "Memory Insufficient",
-        "Old Reader Not Supported",
-    };
-    if (code >= 1 && code <= 15) return kTexts[static_cast<std::size_t>(code)];
-    return "Undocumented Error";
+    const auto it = std::find_if(std::begin(kResultTexts), std::end(kResultTexts),
+                                 [code](const ResultText& r) { return r.code == code; });
+    return it == std::end(kResultTexts) ? "Undocumented Error" : it->text;
 }
 
 }  // namespace corvane

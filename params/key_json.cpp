@@ -15,8 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kFamilyNames[] = {"", "Vtr", "Vtr2", "Rpn"};
-
 // Key texts are bytes; in JSON each byte is the character of that code (Latin-1), so every
 // text a key holds has a JSON form and comes back as the same bytes.
 std::string BytesToUtf8(const std::string& bytes) {
@@ -1144,7 +1142,7 @@ std::string KeyModelToJson(const KeyModel& model) {
 
     Json root{{"schema", kKeyJsonSchema},
               {"schemaVersion", kKeyJsonSchemaVersion},
-              {"family", kFamilyNames[static_cast<int>(model.family)]},
+              {"family", FamilyName(model.family)},
               {"identification", id}};
     Json categories;
     if (const auto* k = std::get_if<VtrKey>(&model.categories)) categories = VtrJson(*k);
@@ -1173,12 +1171,11 @@ KeyJsonRead KeyModelFromJson(std::string_view text, Family family) {
     }
     // The family must be the target's: a key of another layout would be read wrongly. A key
     // of another family fails nearly every field of this one, so that is all there is to say.
-    const std::string familyName(kFamilyNames[static_cast<int>(family)]);
+    const std::string familyName(FamilyName(family));
     const std::string familyAllowed = "\"" + familyName + "\", the family of the target";
     if (const auto f = root.is_object() ? root.find("family") : root.end();
         f != root.end() && f->is_string() && f->get<std::string>() != familyName &&
-        std::find(std::begin(kFamilyNames) + 1, std::end(kFamilyNames), f->get<std::string>()) !=
-            std::end(kFamilyNames)) {
+        FamilyOfName(f->get<std::string>()) != Family::None) {
         result.errors.push_back("family: " + Quoted(f->get<std::string>()) +
                                 " is not the target's family; allowed: " + familyAllowed);
         return result;

@@ -138,22 +138,21 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Each answer and the message box's button that gives it, read both ways.
+struct ButtonOfAnswer {
+    DialogAnswer answer;
+    QMessageBox::StandardButton button;
+};
+constexpr ButtonOfAnswer kButtonsOfAnswers[] = {
+    {DialogAnswer::Ok, QMessageBox::Ok},         {DialogAnswer::Cancel, QMessageBox::Cancel},
+    {DialogAnswer::Yes, QMessageBox::Yes},       {DialogAnswer::No, QMessageBox::No},
+    {DialogAnswer::Abort, QMessageBox::Abort},   {DialogAnswer::Retry, QMessageBox::Retry},
+    {DialogAnswer::Ignore, QMessageBox::Ignore},
+};
+
 QMessageBox::StandardButton ToQtButton(DialogAnswer answer) {
-    switch (answer) {
-        case DialogAnswer::Ok:
-            return QMessageBox::Ok;
-        case DialogAnswer::Cancel:
-            return QMessageBox::Cancel;
-        case DialogAnswer::Yes:
-            return QMessageBox::Yes;
-        case DialogAnswer::No:
-            return QMessageBox::No;
-        case DialogAnswer::Abort:
-            return QMessageBox::Abort;
-        case DialogAnswer::Retry:
-            return QMessageBox::Retry;
-        case DialogAnswer::Ignore:
-            return QMessageBox::Ignore;
+    for (const ButtonOfAnswer& b : kButtonsOfAnswers) {
+        if (b.answer == answer) return b.button;
     }
     return QMessageBox::NoButton;
 }
@@ -177,23 +176,8 @@ QMessageBox::StandardButtons ToQtButtons(DialogButtons buttons) {
 }
 
 DialogAnswer FromQtButton(int button, DialogButtons buttons) {
-    switch (button) {
-        case QMessageBox::Ok:
-            return DialogAnswer::Ok;
-        case QMessageBox::Cancel:
-            return DialogAnswer::Cancel;
-        case QMessageBox::Yes:
-            return DialogAnswer::Yes;
-        case QMessageBox::No:
-            return DialogAnswer::No;
-        case QMessageBox::Abort:
-            return DialogAnswer::Abort;
-        case QMessageBox::Retry:
-            return DialogAnswer::Retry;
-        case QMessageBox::Ignore:
-            return DialogAnswer::Ignore;
-        default:
-            break;
+    for (const ButtonOfAnswer& b : kButtonsOfAnswers) {
+        if (b.button == button) return b.answer;
     }
     // Closed by the window's close button: the answer that changes nothing.
     switch (buttons) {

@@ -61,13 +61,13 @@ void ApplyCommandLine(const CommandLineOptions& cl, RunOptions& o, Dialogs& dial
 
 std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& state,
                                        Dialogs& dialogs, const StartupOptions& options) {
-    // 1-2: run-wide values from their initial values and the command line.
+    // Run-wide values start from their initial values; the command line may change them.
     state.options = RunOptions{};
     RunOptions& o = state.options;
     const CommandLineOptions cl = ParseCommandLine(commandLine.toStdString());
     ApplyCommandLine(cl, o, dialogs);
 
-    // 3: the target from the settings, else from the dialog.
+    // The target comes from the settings, else from the target dialog.
     if (!cl.validTarget) {
         const int model =
             ReadNumberSetting(QStringLiteral("target"), QStringLiteral("model")).value_or(0);
@@ -92,7 +92,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
         }
     }
 
-    // 4: channel-label style as stored.
+    // The channel-label style as stored.
     o.PhasePedLabels =
         ReadSetting(QStringLiteral("display"), QStringLiteral("ch_mode")) == QLatin1String("phped");
 
@@ -101,7 +101,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
                                   : options.makerFile;
     const MakerInfo maker = LoadMakerInfo(makerFile);
 
-    // 5: splash.
+    // The splash window.
     SplashWindow splash(QString::fromStdString(TargetName(o.TargetModel, o.TargetType)),
                         QString::fromStdString(maker.name), options.splashMs);
     splash.centreOnScreen();
@@ -114,7 +114,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     QWidget* const dialogOwner = desktopDialogs ? desktopDialogs->parent() : nullptr;
     if (desktopDialogs) desktopDialogs->setParent(&splash);
 
-    // 6: the main window, prepared but hidden.
+    // The main window, prepared but hidden.
     auto window = std::make_unique<MainWindow>(state, dialogs);
     window->setMaker(maker);
     window->prepare();
@@ -126,10 +126,10 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     KeyLink* link = InstallKeyOperations(*window);
     if (options.configureLink) options.configureLink(*link);
 
-    // 7: first wait.
+    // The splash stays up for its first wait.
     splash.waitForTimer();
 
-    // 8-10: the programmer's port, from the command line or the settings; 0 opens none.
+    // The programmer's port, from the command line or the settings; 0 opens none.
     link->GetUsbPort();
     if (!o.PortGiven) {
         o.PortNumber = static_cast<std::int16_t>(
@@ -153,11 +153,11 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
         }
     }
 
-    // 11: second wait.
+    // The splash's second wait.
     splash.startTimer();
     splash.waitForTimer();
 
-    // 12: the main window with a new image. It is shown before the splash goes so that the
+    // The main window with a new image. It is shown before the splash goes so that the
     // program never has no window at all.
     window->showMaximized();
     if (desktopDialogs) desktopDialogs->setParent(dialogOwner ? dialogOwner : window.get());

@@ -35,8 +35,9 @@ TargetDialog::TargetDialog(int currentModel, QWidget* parent) : QDialog(parent) 
     cmbTarget_ = new QComboBox(this);
     cmbTarget_->setObjectName(QStringLiteral("cmbTarget"));
     cmbTarget_->setEditable(false);
-    for (std::string_view entry : kTargetDialogEntries) {
-        cmbTarget_->addItem(QString::fromLatin1(entry.data(), static_cast<int>(entry.size())));
+    for (const TargetDialogEntry& entry : kTargetDialogEntries) {
+        cmbTarget_->addItem(
+            QString::fromLatin1(entry.text.data(), static_cast<int>(entry.text.size())));
     }
     cmbTarget_->setCurrentIndex(TargetDialogIndex(currentModel));
     label2->setBuddy(cmbTarget_);

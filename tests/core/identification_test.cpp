@@ -58,7 +58,7 @@ TEST(CheckImageHeader, MatchingImagesPassSilently) {
     }
 }
 
-TEST(CheckImageHeader, ApplicationAreaWithWrongManufacturerGivesMessageA) {
+TEST(CheckImageHeader, ApplicationAreaWithWrongManufacturerIsABufferError) {
     KeyImage image = Vtr2KeyImage();
     image[502] = 0x01;
     const auto result = CheckImageHeader(image, 50, true, true, kContext);
@@ -72,7 +72,7 @@ TEST(CheckImageHeader, ApplicationAreaWithWrongManufacturerGivesMessageA) {
     EXPECT_FALSE(result.appBufferValid);
 }
 
-TEST(CheckImageHeader, LongApplicationAreaGivesMessageBWhateverTheId) {
+TEST(CheckImageHeader, LongApplicationAreaIsAProgramVersionErrorWhateverTheId) {
     for (std::uint8_t id : {0x0D, 0x00}) {
         KeyImage image = Vtr2KeyImage();
         image[371] = 10;
@@ -112,7 +112,7 @@ TEST(CheckImageHeader, KeyFilesNeverCheckTheApplicationArea) {
     }
 }
 
-TEST(CheckImageHeader, RpnModelMismatchGivesMessageD) {
+TEST(CheckImageHeader, RpnModelMismatchIsAModelVersionError) {
     KeyImage image = MakeDefaultBuffer(7, 1);
     const auto result = CheckImageHeader(image, 8, false, false, kContext);
     ASSERT_EQ(result.messages.size(), 1u);
@@ -123,7 +123,7 @@ TEST(CheckImageHeader, RpnModelMismatchGivesMessageD) {
                   kAdviceRewrite);
 }
 
-TEST(CheckImageHeader, RpnImageUnderVtrTargetGivesOnlyMessageC) {
+TEST(CheckImageHeader, RpnImageUnderVtrTargetIsOnlyAFormatVersionError) {
     const KeyImage image = MakeDefaultBuffer(7, 1);
     const auto result = CheckImageHeader(image, 40, true, false, kContext);
     ASSERT_EQ(result.messages.size(), 1u);

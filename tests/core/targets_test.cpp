@@ -44,6 +44,19 @@ TEST(Targets, FamiliesAndLayouts) {
     EXPECT_EQ(ChannelCount(Family::Vtr, 28), 32);
     EXPECT_EQ(ChannelCount(Family::Rpn), 18);
     EXPECT_EQ(HelpFileName(Family::Vtr2), "vtr2help.hlp");
+    // No family has no facts, and a name or format version of none stands for no family.
+    EXPECT_EQ(FamilyName(Family::None), "");
+    EXPECT_EQ(FormatVersion(Family::None), 0);
+    EXPECT_EQ(ChannelCount(Family::None, 28), 0);
+    EXPECT_EQ(HelpFileName(Family::None), "");
+    for (Family f : {Family::Vtr, Family::Vtr2, Family::Rpn}) {
+        EXPECT_EQ(FamilyOfName(FamilyName(f)), f);
+        EXPECT_EQ(FamilyOfFormatVersion(FormatVersion(f)), f);
+    }
+    for (std::string_view name : {"", "vtr", "Vtr3", "None"}) {
+        EXPECT_EQ(FamilyOfName(name), Family::None) << name;
+    }
+    EXPECT_EQ(FamilyOfFormatVersion(0), Family::None);
 }
 
 TEST(Targets, DialogPreselectionAndSelection) {

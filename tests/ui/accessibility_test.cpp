@@ -214,13 +214,19 @@ class AccessibilityTest : public QObject {
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClicks(plain, QStringLiteral("2"));
         QCOMPARE(plain->currentIndex(), 1);
-        // Lists of other things keep Qt's own type-ahead.
+        // Lists of other things keep Qt's own type-ahead: "9" goes to an entry starting with 9
+        // when the list has one, and leaves a list without one (or a disabled list) where it was.
         ParameterForm* unit = OpenParameterForm(*shell.window, "frmVtrUnitData");
         for (QComboBox* list : unit->findChildren<QComboBox*>()) {
             const int before = list->currentIndex();
+            const bool hasNine =
+                list->isEnabled() && list->findText(QStringLiteral("9"), Qt::MatchStartsWith) >= 0;
             QTest::keyClicks(list, QStringLiteral("9"));
-            QVERIFY(list->currentIndex() == before ||
-                    list->currentText().startsWith(QLatin1Char('9')));
+            if (hasNine)
+                QVERIFY2(list->currentText().startsWith(QLatin1Char('9')),
+                         qPrintable(list->objectName()));
+            else
+                QCOMPARE(list->currentIndex(), before);
         }
     }
 

@@ -425,7 +425,8 @@ class KeyOperationsTest : public QObject {
         QVERIFY(!b.link->KeyPresent());
         QVERIFY(b.window().keyPresentTimer()->isActive());
         QVERIFY(b.sim.control("insert", "inserted"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.panel(2), QStringLiteral("Status = Data Key Present"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.panel(2), QStringLiteral("Status = Data Key Present"),
+                                  kWindowWaitMs);
     }
 
     // Closing the main window during a transfer would close the port under it: the window

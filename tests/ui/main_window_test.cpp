@@ -276,7 +276,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!shell.window->isMenuDropped());
         auto* file = shell.window->findChild<QMenu*>(QStringLiteral("mnuFile"));
         file->popup(shell.window->mapToGlobal(QPoint(0, 0)));
-        QVERIFY(QTest::qWaitFor([&] { return shell.window->isMenuDropped(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return shell.window->isMenuDropped(); }, kWindowWaitMs));
         file->hide();
         QVERIFY(!shell.window->isMenuDropped());
     }

@@ -425,10 +425,11 @@ class PracticeTest : public QObject {
         bool removedMeanwhile = false;
         OnNextModal([&](QWidget* modal) {
             QTest::qWaitFor([&] { return practice->transientParent() == modal->windowHandle(); },
-                            5000);
+                            kWindowWaitMs);
             seen = practice->transientParent();
             b.button("cmdRemoveKey")->click();
-            removedMeanwhile = QTest::qWaitFor([&] { return !b.practice->keyInserted(); }, 5000);
+            removedMeanwhile =
+                QTest::qWaitFor([&] { return !b.practice->keyInserted(); }, kWindowWaitMs);
             QTest::keyClick(modal, Qt::Key_Escape);  // Exit before Begin closes at once
         });
         b.trigger("mnuProductionMode");

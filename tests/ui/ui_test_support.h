@@ -17,6 +17,11 @@
 
 namespace corvane::test {
 
+// The longest a window test waits for what the program does in its own time (a timer, the
+// simulator's answer, a menu coming up). A wait ends as soon as its condition holds, so the
+// bound only matters when the program fails.
+inline constexpr int kWindowWaitMs = 10000;
+
 // Points the settings store at a fresh folder for as long as it lives.
 class IsolatedSettings {
   public:
