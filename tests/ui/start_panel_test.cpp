@@ -9,6 +9,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/start_panel.h"
+#include "start_panel_layout.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -108,6 +109,44 @@ class StartPanelTest : public QObject {
         panel->setRecentFiles({});
         QVERIFY(!Button(panel, QStringLiteral("cmdRecentFile(0)")));
         QVERIFY(!panel->findChild<QWidget*>(QStringLiteral("lblRecentFiles"))->isVisibleTo(panel));
+    }
+
+    // The list changes while the panel is shown (a drop, a file that has gone): the panel takes
+    // the size its new contents need, nothing overlapping or cut.
+    void keepsItsLayoutWhenTheListChangesWhileShown() {
+        Shell shell(40);
+        StartPanel* panel = InstallStartPanel(*shell.window);
+        QTRY_VERIFY(panel->isVisible());
+        // What the event loop does after a change (showing the new buttons, deleting the old)
+        // is done before the panel is looked at.
+        const auto settle = [] {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        };
+        settle();
+        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        const QStringList lists[] = {
+            {QStringLiteral("/keys/main-street.key"), QStringLiteral("/keys/elm.key"),
+             QStringLiteral("/keys/oak-and-third.key")},
+            {QStringLiteral("/keys/elm.key")},
+            {QStringLiteral("/keys/a.key"), QStringLiteral("/keys/b.key")},
+        };
+        for (const QStringList& files : lists) {
+            panel->setRecentFiles(files);
+            settle();
+            QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+            QVERIFY(Button(panel, QStringLiteral("cmdRecentFile(%1)").arg(files.size() - 1))
+                        ->isVisible());
+        }
+        // The entry clicked is the one that leaves the list.
+        QObject::connect(panel, &StartPanel::recentFileChosen, panel,
+                         [panel] { panel->setRecentFiles({QStringLiteral("/keys/b.key")}); });
+        Button(panel, QStringLiteral("cmdRecentFile(0)"))->click();
+        settle();
+        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        QCOMPARE(Button(panel, QStringLiteral("cmdRecentFile(0)"))->text(),
+                 QStringLiteral("b.key"));
     }
 
   private:
