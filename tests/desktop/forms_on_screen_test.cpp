@@ -108,18 +108,9 @@ class FormsOnScreenTest : public QObject {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(panel->isVisible());
-        const QStringList lists[] = {
-            {QStringLiteral("/keys/main-street.key"), QStringLiteral("/keys/elm.key"),
-             QStringLiteral("/keys/oak-and-third.key")},
-            {QStringLiteral("/keys/elm.key")},
-            {},
-            {QStringLiteral("/keys/a.key"), QStringLiteral("/keys/b.key")},
-        };
-        for (const QStringList& files : lists) {
+        for (const QStringList& files : RecentListChanges()) {
             panel->setRecentFiles(files);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
+            SettleStartPanel();
             QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
             QVERIFY(w.mdiArea()->viewport()->rect().contains(panel->geometry()));
         }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QString>
 
@@ -40,6 +43,25 @@ inline QString StartPanelLayoutProblem(const StartPanel& panel) {
         shown << w;
     }
     return {};
+}
+
+// Recent lists one after another: longer, shorter, empty, and back.
+inline QList<QStringList> RecentListChanges() {
+    return {
+        {QStringLiteral("/keys/main-street.key"), QStringLiteral("/keys/elm.key"),
+         QStringLiteral("/keys/oak-and-third.key")},
+        {QStringLiteral("/keys/elm.key")},
+        {},
+        {QStringLiteral("/keys/a.key"), QStringLiteral("/keys/b.key")},
+    };
+}
+
+// What the event loop does after a change (showing new buttons, deleting old ones) is done
+// before the panel is looked at.
+inline void SettleStartPanel() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace corvane::test

@@ -117,33 +117,22 @@ class StartPanelTest : public QObject {
         Shell shell(40);
         StartPanel* panel = InstallStartPanel(*shell.window);
         QTRY_VERIFY(panel->isVisible());
-        // What the event loop does after a change (showing the new buttons, deleting the old)
-        // is done before the panel is looked at.
-        const auto settle = [] {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        };
-        settle();
+        SettleStartPanel();
         QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
-        const QStringList lists[] = {
-            {QStringLiteral("/keys/main-street.key"), QStringLiteral("/keys/elm.key"),
-             QStringLiteral("/keys/oak-and-third.key")},
-            {QStringLiteral("/keys/elm.key")},
-            {QStringLiteral("/keys/a.key"), QStringLiteral("/keys/b.key")},
-        };
-        for (const QStringList& files : lists) {
+        for (const QStringList& files : RecentListChanges()) {
             panel->setRecentFiles(files);
-            settle();
+            SettleStartPanel();
             QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
-            QVERIFY(Button(panel, QStringLiteral("cmdRecentFile(%1)").arg(files.size() - 1))
-                        ->isVisible());
+            if (!files.isEmpty()) {
+                QVERIFY(Button(panel, QStringLiteral("cmdRecentFile(%1)").arg(files.size() - 1))
+                            ->isVisible());
+            }
         }
         // The entry clicked is the one that leaves the list.
         QObject::connect(panel, &StartPanel::recentFileChosen, panel,
                          [panel] { panel->setRecentFiles({QStringLiteral("/keys/b.key")}); });
         Button(panel, QStringLiteral("cmdRecentFile(0)"))->click();
-        settle();
+        SettleStartPanel();
         QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
         QCOMPARE(Button(panel, QStringLiteral("cmdRecentFile(0)"))->text(),
                  QStringLiteral("b.key"));
