@@ -262,7 +262,10 @@ class KeySession {
                               (number && *number == usbPortNumber
                                    ? ": the USB programming tool is not plugged in ("
                                    : ": cannot open the device (") +
-                              tool->portErrorText().toStdString() + ")");
+                              PortOpenFailureReason(QString::fromStdString(path),
+                                                    tool->portErrorText())
+                                  .toStdString() +
+                              ")");
             } else {
                 context.error(notAnswering());
             }

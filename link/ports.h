@@ -24,6 +24,16 @@ QString PortPathOverride(int number);
 // The program's settings store: application "Corvane", INI format, per user.
 QSettings* NewCorvaneSettings();
 
+// The other program that has the device at path open, as "NAME, process N": the one named in
+// the lock file serial-port programs leave (LCK..ttyUSB0 in /var/lock and the like), else one
+// whose open files lead to the device. Empty when none is found (another user's programs
+// cannot be looked into).
+QString PortHolder(const QString& path);
+// Why the device at path did not open, given the system's own words for it: "in use by
+// NAME, process N" when another program holds it, else systemText ("No such file or
+// directory", "Permission denied").
+QString PortOpenFailureReason(const QString& path, const QString& systemText);
+
 // The USB programming tool's identifiers.
 inline constexpr std::uint16_t kToolVendorId = 0x10C4;
 inline constexpr std::uint16_t kToolProductId = 0x849C;

@@ -1,13 +1,19 @@
 #include "app/ui/dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QTimer>
 
@@ -224,6 +230,23 @@ QString StartFolder(const QString& requested) {
     return QDir::homePath();
 }
 
+// A window manager cuts a title longer than its window: the box grows to show its whole
+// title, beside the manager's buttons at either end of the title bar, up to the screen's width.
+void FitTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);  // most managers draw titles in bold
+    constexpr int kTitleBarButtons = 140;
+    int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (const QScreen* screen = box.screen()) {
+        width = std::min(width, screen->availableGeometry().width() - 40);
+    }
+    // A message box sizes itself from its layout, whatever its minimum width says.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
@@ -232,6 +255,7 @@ DialogAnswer DesktopDialogs::message(const MessageRequest& request) {
     // Texts are never markup: a path or a typed value with "<" shows as it is.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(ToQtButton(request.defaultButton));
+    FitTitle(box);
     // F1 on the box explains the window that asked, which need not be the box's parent.
     if (const QWidget* asker = QApplication::focusWidget()) {
         box.setProperty(kHelpTopicProperty, HelpTopicFor(asker));

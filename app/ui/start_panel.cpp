@@ -102,7 +102,13 @@ StartPanel::StartPanel(QMdiArea* area) : QFrame(area->viewport()), area_(area) {
 void StartPanel::setRecentFiles(const QStringList& files) {
     recentFiles_ = files;
     while (QLayoutItem* item = recentLayout_->takeAt(0)) {
-        delete item->widget();
+        // The list changes from a click on one of its own buttons (a file that has gone): that
+        // button goes once its click is over.
+        if (QWidget* widget = item->widget()) {
+            widget->setObjectName(QString());
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     int index = 0;
@@ -118,10 +124,19 @@ void StartPanel::setRecentFiles(const QStringList& files) {
         button->setToolTip(PlainToolTip(path));
         connect(button, &QPushButton::clicked, this, [this, path] { emit recentFileChosen(path); });
         recentLayout_->addWidget(button);
+        // Shown now, not once the event loop gets to it, so the size taken below counts it.
+        button->show();
         ++index;
     }
     recentCaption_->setVisible(index > 0);
     updatePlacement();
+}
+
+bool StartPanel::event(QEvent* event) {
+    // Nothing lays the panel out but itself (it floats over the area's viewport): whenever
+    // its contents ask for another size, it takes it, or the new ones are squeezed into the old.
+    if (event->type() == QEvent::LayoutRequest) scheduleUpdate();
+    return QFrame::event(event);
 }
 
 bool StartPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -35,6 +35,7 @@ class StartPanel : public QFrame {
     void recentFileChosen(const QString& path);
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

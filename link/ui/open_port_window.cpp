@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,6 +129,20 @@ void OpenPortWindow::searchingOn(int n) {
     QCoreApplication::processEvents();
 }
 
+QString OpenPortWindow::openPortErrorText(int n) {
+    const QString path = link_.portPath(n);
+    const QString why = PortOpenFailureReason(path, link_.tool().portErrorText());
+    if (link_.isUsbToolPort(n)) {
+        // The tool's own device gone is what "not plugged in" already says.
+        const QString text = QStringLiteral("USB Corvane Programmer is not plugged in.");
+        return QFileInfo::exists(path)
+                   ? text + QStringLiteral("\n") + path + QStringLiteral(": ") + why
+                   : text;
+    }
+    return QStringLiteral("Please select a valid COM port and try again.\n") + path +
+           QStringLiteral(": ") + why;
+}
+
 bool OpenPortWindow::openToolPort(int n) {
     return link_.tool().openPort(link_.portPath(n));
 }
@@ -185,9 +200,7 @@ int OpenPortWindow::OpenPort(int& n) {
             if (!openToolPort(n)) {
                 cursor.restore();
                 setWindowTitle(QStringLiteral("Open Port Error"));
-                setStatus(link_.isUsbToolPort(n)
-                              ? QStringLiteral("USB Corvane Programmer is not plugged in.")
-                              : QStringLiteral("Please select a valid COM port and try again."));
+                setStatus(openPortErrorText(n));
                 picExclamation_->show();
                 link_.setProgrammerConnected(false);
                 link_.showPortPanel(n, false);

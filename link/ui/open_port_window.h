@@ -40,6 +40,8 @@ class OpenPortWindow : public QDialog, public WindowContract {
     void setStatus(const QString& text);
     void searchingOn(int n);
     bool openToolPort(int n);
+    // The "Open Port Error" status: what to do, then the device and why it did not open.
+    QString openPortErrorText(int n);
     void waitPortOpenDelay();
     void waitForAcknowledgement();
 

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/ui/accessible_kinds.h"
 #include "app/ui/app_state.h"
@@ -169,6 +170,8 @@ bool PracticeProgrammer::start() {
     keyInserted_ = true;
     bool started = ensureKeyFile() && startSimulator();
     if (started) {
+        portBefore_ =
+            link_.portOpen() && link_.portNumber() != link_.practicePort() ? link_.portNumber() : 0;
         port_ = ChoosePracticePort();
         started = port_ != 0 && openPracticePort();
         if (!started) {
@@ -273,6 +276,18 @@ void PracticeProgrammer::stop() {
         window_ = nullptr;
     }
     busy_ = false;
+    // The practice took the place of the port that was open: that port comes back, through
+    // the port window as when it was chosen.
+    const int before = std::exchange(portBefore_, 0);
+    if (before != 0 && !exiting_) {
+        int n = before;
+        link_.OpenPort(n);
+    }
+}
+
+void PracticeProgrammer::stopForExit() {
+    exiting_ = true;
+    stop();
 }
 
 void PracticeProgrammer::send(const QByteArray& line) {
@@ -366,8 +381,8 @@ void PracticeProgrammer::onFinished() {
 // --- the window --------------------------------------------------------------------------------
 
 PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
-    // No parent: the main window's modal windows (production mode) must not block this one,
-    // since keys go in and out here. As a tool window it still stays over the main window.
+    // No parent widget: production mode's window must not block this one, since keys go in and
+    // out here. The window system still learns that the main window owns it.
     : QWidget(nullptr,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       programmer_(programmer) {
@@ -375,7 +390,7 @@ PracticeWindow::PracticeWindow(PracticeProgrammer& programmer)
     ExposeAsWindow(this);
     setWindowTitle(kTitle);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Shown again over each modal window: the modal window keeps the focus.
+    // Shown again when its owner changes: the modal window keeps the focus.
     setAttribute(Qt::WA_ShowWithoutActivating);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PracticeWindow::followModalWindow);
 
@@ -474,9 +489,20 @@ void PracticeWindow::refresh() {
 }
 
 void PracticeWindow::followModalWindow() {
-    QWidget* modal = QApplication::activeModalWidget();
-    QWidget* over = modal ? modal->window() : &programmer_.link().window();
-    if (over == this) return;
+    // A modal window blocks the windows its owner owns: a window that waits for what is done
+    // here owns this one while it is open. That is production mode's window, which waits for
+    // keys, and while the cable is pulled the question about the lost tool, whose Retry waits
+    // for Plug In. Every other message box and dialog stands above this window.
+    QWidget* over = &programmer_.link().window();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != this && top->isVisible() && top->windowModality() == Qt::WindowModal) {
+            over = top;
+        }
+    }
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && programmer_.unplugged() && modal->window() != this) {
+        over = modal->window();
+    }
     over->winId();
     winId();
     QWindow* handle = windowHandle();
@@ -496,10 +522,17 @@ void PracticeWindow::placeBeside(const QWidget* mainWindow) {
     adjustSize();
     if (!mainWindow) return;
     const QRect frame = mainWindow->frameGeometry();
-    QPoint at(frame.right() - frameGeometry().width() - 24, frame.top() + 120);
+    // The manager's frame around this window is not known before it is shown: that of the main
+    // window stands in for it.
+    const int frameWidth = width() + (frame.width() - mainWindow->width());
+    QPoint at(frame.right() + 1, frame.top() + 120);
     if (const QScreen* screen = mainWindow->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        if (at.x() + frameWidth - 1 > area.right()) {
+            at.setX(frame.left() - frameWidth >= area.left() ? frame.left() - frameWidth
+                                                             : area.right() - frameWidth + 1);
+        }
+        at.setX(std::max(at.x(), area.left()));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
     }
     move(at);
@@ -522,7 +555,7 @@ PracticeProgrammer* InstallPracticeProgrammer(KeyLink& link) {
         QObject::connect(practice, &QAction::triggered, programmer,
                          &PracticeProgrammer::mnuPortPractice_Click);
     }
-    QObject::connect(&window, &MainWindow::exiting, programmer, &PracticeProgrammer::stop);
+    QObject::connect(&window, &MainWindow::exiting, programmer, &PracticeProgrammer::stopForExit);
     return programmer;
 }
 

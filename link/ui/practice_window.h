@@ -38,8 +38,11 @@ class PracticeProgrammer : public QObject {
     // simulator cannot be started or its port not opened; nothing is left running then.
     bool start();
     // Closes the practice port and ends the simulator (killed when it does not quit), and the
-    // control window with it.
+    // control window with it. The port that was open before the practice is opened again,
+    // unless the program is ending.
     void stop();
+    // The program is ending: stops as stop() does, and no port is opened again.
+    void stopForExit();
     bool running() const;
     // The simulator's process id while it runs, else 0.
     qint64 processId() const;
@@ -95,6 +98,8 @@ class PracticeProgrammer : public QObject {
     QByteArray output_;
     QString terminal_;
     int port_ = 0;
+    int portBefore_ = 0;  // the port open when the practice began, 0 when none was
+    bool exiting_ = false;
     bool keyInserted_ = true;
     bool unplugged_ = false;
     bool busy_ = false;
@@ -108,12 +113,14 @@ class PracticeWindow : public QWidget {
   public:
     explicit PracticeWindow(PracticeProgrammer& programmer);
 
-    // Puts itself at the right of the main window's frame.
+    // Puts itself beside the main window's frame: at its right where the screen has room, else
+    // at its left, else at the screen's right edge.
     void placeBeside(const QWidget* mainWindow);
     void refresh();
-    // Keys go in and out here while the program waits in a modal window (production mode, the
-    // lost-tool question): the window rides on the topmost modal window, or else on the main
-    // window, so it is neither blocked by it nor hidden under it.
+    // Keys go in and out here while production mode waits for them, and the cable is plugged
+    // in here while the program asks about the lost tool: the window then belongs to that
+    // modal window, which would block it otherwise. Else it belongs to the main window, below
+    // the message boxes and dialogs that come over it.
     void followModalWindow();
 
   protected:

@@ -1,7 +1,7 @@
 // The parameter forms on a real desktop: the main window maximised under a window manager,
 // with the manager's frame and title bar, and every form of Open All Forms (and the forms that
-// command leaves out) inside the screen with its buttons in reach. Runs on the X screen that
-// run_in_desktop.sh starts with openbox.
+// command leaves out) inside the screen with its buttons in reach; and the start panel's layout
+// as its recent list changes. Runs on the X screen that run_in_desktop.sh starts with openbox.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -10,9 +10,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include "app/ui/start_panel.h"
+
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"
 #include "reports/ui/report_commands.h"
+#include "start_panel_layout.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -93,6 +96,24 @@ class FormsOnScreenTest : public QObject {
         QCOMPARE(CloseChildWindowsByKey(w, {"frmLog", "frmReport", "frmKeyDump"},
                                         QKeyCombination(Qt::Key_Escape)),
                  QStringList());
+    }
+
+    // The start panel under the window manager, its recent list changed while it is shown (a
+    // drop, a file that has gone): its entries and texts keep their places and heights.
+    void theStartPanelKeepsItsLayout() {
+        Shell shell(50);
+        MainWindow& w = *shell.window;
+        StartPanel* panel = InstallStartPanel(w);
+        w.resize(1000, 640);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(panel->isVisible());
+        for (const QStringList& files : RecentListChanges()) {
+            panel->setRecentFiles(files);
+            SettleStartPanel();
+            QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+            QVERIFY(w.mdiArea()->viewport()->rect().contains(panel->geometry()));
+        }
     }
 
   private:

@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -19,6 +24,7 @@
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
 #include "keyimage/defaults.h"
+#include "link/ports.h"
 #include "link/tool_protocol.h"
 #include "link/ui/key_link.h"
 #include "reports/key_diff.h"
@@ -166,7 +172,9 @@ class KeyOperationsTest : public QObject {
     void aPortThatDoesNotOpen_data() {
         QTest::addColumn<bool>("usbToolsPort");
         QTest::addColumn<QString>("status");
-        QTest::newRow("another port") << false << "Please select a valid COM port and try again.";
+        QTest::newRow("another port")
+            << false
+            << "Please select a valid COM port and try again.\n%1: No such file or directory";
         QTest::newRow("the tool's own") << true << "USB Corvane Programmer is not plugged in.";
     }
     void aPortThatDoesNotOpen() {
@@ -187,9 +195,42 @@ class KeyOperationsTest : public QObject {
         QCOMPARE(b.link->OpenPort(n), 1);
         QCOMPARE(b.portWindows.seen.size(), 1);
         QCOMPARE(b.portWindows.seen[0].caption, QStringLiteral("Open Port Error"));
-        QCOMPARE(b.portWindows.seen[0].status, status);
+        QCOMPARE(b.portWindows.seen[0].status,
+                 status.contains("%1") ? status.arg(b.dir.filePath("absent")) : status);
         QVERIFY(b.portWindows.seen[0].exclamation);
         QVERIFY(!b.window().action("mnuDatakey")->isEnabled());
+    }
+
+    // A port that another program holds names that program, from the lock file serial-port
+    // programs leave; without one, or for a device that is not there, the system's words stay.
+    void aPortThatDoesNotOpenSaysWhy() {
+        Bench b;
+        QVERIFY(b.startSim({}));
+        const QString device = QFileInfo(b.linkPath).canonicalFilePath();
+        QVERIFY(device.startsWith("/dev/pts/"));
+        QProcess other;
+        other.start("sleep", {"600"});
+        QVERIFY(other.waitForStarted());
+        const QString lock = QDir::tempPath() + "/LCK..pts_" + device.mid(9);
+        const auto cleanup = qScopeGuard([&] {
+            QFile::remove(lock);
+            other.kill();
+            other.waitForFinished();
+        });
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(other.processId()) + "\nsleep\n\n");
+        file.close();
+        const QString held = QStringLiteral("in use by sleep, process %1").arg(other.processId());
+        QCOMPARE(PortHolder(b.linkPath), held.mid(10));
+        QCOMPARE(PortOpenFailureReason(b.linkPath, "Permission error while locking the device"),
+                 held);
+        QCOMPARE(PortOpenFailureReason(b.dir.filePath("absent"), "No such file or directory"),
+                 QStringLiteral("No such file or directory"));
+        // A holder that has ended holds nothing.
+        other.kill();
+        other.waitForFinished();
+        QVERIFY(!PortHolder(b.linkPath).startsWith("sleep"));
     }
 
     void theSearchFindsTheToolBehindAnOpenPort() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/report_error.h"
 #include "keyimage/defaults.h"
@@ -362,6 +364,28 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(settings_->value(QStringLiteral("Settings/MainWidth")).toInt(),
                  shell.window->width() * 15);
+    }
+
+    // A window manager cuts a title longer than its window: a box with a short text and the
+    // main window's long caption (the Exit question) is wide enough for its whole title.
+    void aMessageBoxIsAsWideAsItsTitle() {
+        Shell shell(50);
+        const QString caption = shell.window->windowTitle() +
+                                QStringLiteral(" - /home/technician/keys/main-street-and-elm.key");
+        QFont bold = shell.window->font();
+        bold.setBold(true);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(caption);
+        int width = 0;
+        QString title;
+        OnNextModal([&](QWidget* modal) {
+            width = modal->width();
+            title = modal->windowTitle();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        DesktopDialogs(shell.window.get()).askYesNo(caption, QStringLiteral("Exit Corvane?"));
+        QCOMPARE(title, caption);
+        QVERIFY2(width > titleWidth,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(width).arg(titleWidth)));
     }
 
     void exitAsksAndNoKeepsTheProgram() {

@@ -1,6 +1,8 @@
 // The practice programmer: the simulator started by the program on a port number of its own,
 // the key operations and production mode over it, its faults, its cable and its end.
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <functional>
 
 #include "app/ui/main_window.h"
+#include "app/ui/settings.h"
 #include "keyimage/defaults.h"
 #include "link/ports.h"
 #include "link/ui/key_link.h"
@@ -303,6 +306,41 @@ class PracticeTest : public QObject {
         QVERIFY(again > 0 && again != pid);
         QVERIFY(b.window().close());
         QVERIFY(ProcessGone(again));
+    }
+
+    void theEarlierPortComesBackWhenThePracticeEnds() {
+        QTemporaryDir dir;
+        const QString key = dir.filePath("tool.key");
+        WriteImageFile(key.toStdString(), PatternImage(3));
+        SimProcess tool;
+        QVERIFY(tool.start({"--key", key}));
+        OpenSettings()->setValue("port/path5", QString::fromStdString(tool.path()));
+        Bench b;
+        int five = 5;
+        QCOMPARE(b.link->OpenPort(five), 0);
+        QCOMPARE(b.panel(4), QStringLiteral("Port = 5"));
+        QVERIFY(b.start());
+        QVERIFY(b.link->portNumber() != 5);
+        b.practice->window()->close();
+        QTRY_VERIFY(!b.practice->window());
+        QCOMPARE(b.link->portNumber(), 5);
+        QCOMPARE(b.panel(4), QStringLiteral("Port = 5"));
+        QVERIFY(b.shell.state.ProgrammerConnected);
+        QVERIFY(b.link->tool().isPortOpen());
+        b.link->mnuPortSettings_Click();
+        auto* box = b.window().findChild<QDialog*>("frmCommBox");
+        QVERIFY(box);
+        QCOMPARE(box->findChild<QComboBox*>("cmbPort")->currentText(), QStringLiteral(" 5"));
+        box->reject();
+
+        // With no port open before, none is opened after.
+        b.link->closeDevice();
+        const qsizetype windows = b.portWindows.seen.size();
+        QVERIFY(b.start());
+        b.practice->window()->close();
+        QTRY_VERIFY(!b.practice->window());
+        QCOMPARE(b.portWindows.seen.size(), windows + 1);
+        QVERIFY(!b.link->tool().isPortOpen());
     }
 
     void aSimulatorThatWillNotQuitIsKilled() {

@@ -9,6 +9,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/start_panel.h"
+#include "start_panel_layout.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -108,6 +109,33 @@ class StartPanelTest : public QObject {
         panel->setRecentFiles({});
         QVERIFY(!Button(panel, QStringLiteral("cmdRecentFile(0)")));
         QVERIFY(!panel->findChild<QWidget*>(QStringLiteral("lblRecentFiles"))->isVisibleTo(panel));
+    }
+
+    // The list changes while the panel is shown (a drop, a file that has gone): the panel takes
+    // the size its new contents need, nothing overlapping or cut.
+    void keepsItsLayoutWhenTheListChangesWhileShown() {
+        Shell shell(40);
+        StartPanel* panel = InstallStartPanel(*shell.window);
+        QTRY_VERIFY(panel->isVisible());
+        SettleStartPanel();
+        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        for (const QStringList& files : RecentListChanges()) {
+            panel->setRecentFiles(files);
+            SettleStartPanel();
+            QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+            if (!files.isEmpty()) {
+                QVERIFY(Button(panel, QStringLiteral("cmdRecentFile(%1)").arg(files.size() - 1))
+                            ->isVisible());
+            }
+        }
+        // The entry clicked is the one that leaves the list.
+        QObject::connect(panel, &StartPanel::recentFileChosen, panel,
+                         [panel] { panel->setRecentFiles({QStringLiteral("/keys/b.key")}); });
+        Button(panel, QStringLiteral("cmdRecentFile(0)"))->click();
+        SettleStartPanel();
+        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        QCOMPARE(Button(panel, QStringLiteral("cmdRecentFile(0)"))->text(),
+                 QStringLiteral("b.key"));
     }
 
   private:
