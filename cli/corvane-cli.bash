@@ -34,10 +34,12 @@ _corvane_cli() {
             COMPREPLY=($(compgen -f -- "${cur:-/dev/tty}"))
             return
             ;;
-        --op | --result)
-            # The values as the command's help lists them: "read, write ... or compare".
-            COMPREPLY=($(compgen -W "$("$program" help "$command" 2>/dev/null |
-                sed -n "s/^      $prev [A-Z]*  *//p" | sed 's/,/ /g; s/ or / /g')" -- "$cur"))
+        --op)
+            COMPREPLY=($(compgen -W "read write verify production-write compare writes" -- "$cur"))
+            return
+            ;;
+        --result)
+            COMPREPLY=($(compgen -W "ok failed" -- "$cur"))
             return
             ;;
         --at | --port | --open-delay | --since | --until | --run | --text)

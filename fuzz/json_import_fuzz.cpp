@@ -17,6 +17,7 @@
 #include "keyimage/key_image.h"
 #include "params/key_json.h"
 #include "params/key_model.h"
+#include "tests/support/key_texts.h"
 
 using namespace corvane;
 
@@ -47,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.model) RequireRoundTrip(*read.model, family);
     } else {
         fuzz::gContext = "image";
-        const KeyImage raw = input.image();
+        KeyImage raw = input.image();
+        // A text holding a control character exports, but import refuses it by name.
+        const KeyJsonRead asRead =
+            KeyModelFromJson(KeyModelToJson(DecodeKeyModel(raw, family)), family);
+        fuzz::Require(asRead.model.has_value() != !asRead.errors.empty());
+        test::WithoutControlCharacters(raw, family);
         const KeyImage normal = NormalisedImage(raw, family);
         const KeyJsonRead read =
             KeyModelFromJson(KeyModelToJson(DecodeKeyModel(raw, family)), family);

@@ -47,7 +47,7 @@ TEST(CliCompletion, CommandsOptionsTargetsAndFiles) {
         // Before the command only what the program takes there; --crlf follows the command.
         {"corvane-cli -", "--help --version -h -V\n"},
         {"corvane-cli import x.json -", "--target -o --crlf --help\n"},
-        {"corvane-cli history --op \"\"", "read write verify production-write compare\n"},
+        {"corvane-cli history --op \"\"", "read write verify production-write compare writes\n"},
         {"corvane-cli history --op pro", "production-write\n"},
         {"corvane-cli history --result \"\"", "ok failed\n"},
         {"corvane-cli history --since \"\"", "\n"},
