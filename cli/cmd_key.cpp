@@ -12,6 +12,7 @@
 
 #include "app/targets.h"
 #include "app/text_util.h"
+#include "cli/cli_agency.h"
 #include "cli/cli_command.h"
 #include "cli/cli_history.h"
 #include "history/history_store.h"
@@ -86,10 +87,11 @@ std::vector<OptionSpec> WithDeviceOptions(std::vector<OptionSpec> options) {
 // The options of the commands that record themselves in the key history.
 std::vector<OptionSpec> WithHistoryOptions(std::vector<OptionSpec> options) {
     options = WithDeviceOptions(std::move(options));
-    options.push_back({"--history", "FILE", "the key history to record in (default: the settings' "
-                                            "history/file, else the data folder's)"});
+    options.push_back({"--history", "FILE",
+                       "the key history to record in (default: the settings' "
+                       "history/file, else the data folder's)"});
     options.push_back({"--no-history", "", "record nothing in the key history"});
-    return options;
+    return WithAgencyOptions(std::move(options));
 }
 
 // The event loop the engine's waits run on, and the device the command talks to.
@@ -213,9 +215,8 @@ class KeySession {
         // The window program asks to reconnect here; a script only learns why it failed.
         QObject::connect(tool.get(), &ToolProtocol::deviceLost,
                          [&context, usbToolPort, lookup, path] {
-                             const bool named =
-                                 lookup.valid() && lookup.get().found &&
-                                 lookup.get().systemLocation.toStdString() == path;
+                             const bool named = lookup.valid() && lookup.get().found &&
+                                                lookup.get().systemLocation.toStdString() == path;
                              if (!usbToolPort && !named) return;
                              context.error(path +
                                            ": the USB programming tool was unplugged; check "
@@ -282,7 +283,6 @@ HistoryEntry KeyCommandEntry(HistoryOperation operation, const KeySession& sessi
     return entry;
 }
 
-
 void PrintLine(CliContext& context, std::string_view line) {
     context.print(std::string(line) + "\r\n");
 }
@@ -339,16 +339,16 @@ int RunRead(CliContext& context) {
             outcome = {kResultNoCommunications, false};
         }
     }
-    {
-        HistoryRecorder history;
-        ConfigureHistory(context, history);
-        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target, *output);
-        entry.resultCode = outcome.result;
-        entry.resultText = outcome.message();
-        entry.ok = outcome.ok();
-        entry.image = HistoryReadImage(outcome.result, image);
-        RecordHistory(context, history, entry);
-    }
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target, *output);
+    entry.resultCode = outcome.result;
+    entry.resultText = outcome.message();
+    entry.ok = outcome.ok();
+    entry.image = HistoryReadImage(outcome.result, image);
+    RecordHistory(context, history, entry);
+    KeyCommandAgency agency(context);
+    agency.push(history);
     if (!outcome.ok()) {
         // Nothing is written: a file from a failed read would pass for a key.
         context.error(outcome.message());
@@ -367,7 +367,7 @@ int RunRead(CliContext& context) {
             context.print("\r\n" + m.title + "\r\n" + m.text + "\r\n");
         }
     }
-    return kExitOk;
+    return agency.checkDrift(history, entry, kExitOk);
 }
 
 // The family's parameter check before a write. Errors refuse the write unless forced;
@@ -395,7 +395,18 @@ bool ParameterCheckAllowsWrite(CliContext& context, const KeyImage& image, int t
     return false;
 }
 
+int WriteKey(CliContext& context, HistoryRecorder& history);
+
 int RunWrite(CliContext& context) {
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    const int code = WriteKey(context, history);
+    // Only what was recorded is sent: a write refused before the tool was opened left no row.
+    KeyCommandAgency(context).push(history);
+    return code;
+}
+
+int WriteKey(CliContext& context, HistoryRecorder& history) {
     if (!context.args().value("--target")) {
         context.error("write needs --target VALUE");
         return kExitUsage;
@@ -412,8 +423,6 @@ int RunWrite(CliContext& context) {
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
 
     KeySession session;
-    HistoryRecorder history;
-    ConfigureHistory(context, history);
     const std::string& keyFile = context.args().positional[0];
     const std::int32_t opened = session.open(context, KeySession::Probe::SkipProbe);
     if (opened != kResultOk) {
@@ -426,8 +435,7 @@ int RunWrite(CliContext& context) {
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
-    KeyWriteOutcome written =
-        WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    KeyWriteOutcome written = WriteKeyImage(session.device(), image, target->model, appBufferValid);
     if (session.toolNeverAnswered(written.result)) {
         context.error(session.notAnswering());
         written.result = kResultNoCommunications;
@@ -482,6 +490,7 @@ int RunVerify(CliContext& context) {
         entry.resultCode = opened;
         entry.resultText = ReadErrorText(opened);
         RecordHistory(context, history, entry);
+        KeyCommandAgency(context).push(history);
         return kKeyTransferFailed;
     }
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(session.device(), *file.image);
@@ -490,13 +499,15 @@ int RunVerify(CliContext& context) {
     entry.ok = outcome.ok();
     entry.image = HistoryReadImage(outcome.result, outcome.keyImage);
     RecordHistory(context, history, entry);
+    KeyCommandAgency agency(context);
+    agency.push(history);
     switch (outcome.verdict) {
         case VerifyVerdict::Same:
             PrintLine(context, outcome.message());
-            return kExitOk;
+            return agency.checkDrift(history, entry, kExitOk);
         case VerifyVerdict::Different:
             PrintLine(context, outcome.message());
-            return kKeyDifferent;
+            return agency.checkDrift(history, entry, kKeyDifferent);
         case VerifyVerdict::InvalidCheckValue:
             context.error(outcome.message());
             return kKeyCheckValueInvalid;
@@ -506,6 +517,11 @@ int RunVerify(CliContext& context) {
     context.error(outcome.message());
     return kKeyTransferFailed;
 }
+
+const OptionSpec kFailOnDrift = {
+    "--fail-on-drift", "",
+    "exit 1 when the key is not the key last written for its monitor ID (agency record, else "
+    "the key history)"};
 
 constexpr std::string_view kExitCodes = " Exit 4 when the programmer or the key fails.";
 
@@ -521,7 +537,8 @@ const bool kRegistered =
          "check value. With --target also the identification warnings." +
              std::string(kExitCodes),
          WithHistoryOptions({{"-o", "FILE", "where the 512 bytes go"},
-                             {"--target", "VALUE", "compare the key's identification"}}),
+                             {"--target", "VALUE", "compare the key's identification"},
+                             kFailOnDrift}),
          0, 0, RunRead}) &&
     RegisterCliCommand(
         {"write", "FILE --target VALUE [--force] [--no-verify] [--device PATH | --port N] [--dk]",
@@ -536,7 +553,7 @@ const bool kRegistered =
         {"verify", "FILE [--device PATH | --port N] [--dk]",
          "Compares the key with a key file, all 512 bytes: exit 1 when they differ." +
              std::string(kExitCodes),
-         WithHistoryOptions({}), 1, 1, RunVerify});
+         WithHistoryOptions({kFailOnDrift}), 1, 1, RunVerify});
 
 }  // namespace
 

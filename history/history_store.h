@@ -126,6 +126,11 @@ class HistoryStore {
                                    bool withImages = false);
     std::optional<std::int64_t> count(const HistoryFilter& filter);
     std::optional<HistoryEntry> find(std::int64_t id);
+    // The rows not yet sent to the agency's record, oldest first, with their images; empty
+    // with lastError() set when the history cannot be read.
+    std::vector<HistoryEntry> unsent(std::size_t limit);
+    // Marks rows as sent to the agency's record, in one transaction.
+    bool markSent(const std::vector<std::int64_t>& ids);
     // Begins a production run: a number no run has had in this history, kept from then on.
     std::optional<std::int64_t> nextRunNumber();
 

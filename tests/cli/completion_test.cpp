@@ -40,7 +40,7 @@ TEST(CliCompletion, CommandsOptionsTargetsAndFiles) {
         std::string offered;
     } cases[] = {
         {"corvane-cli \"\"",
-         "help check history new hex info export import diff status read write verify report\n"},
+         "help agency check history new hex info export import diff status read write verify report\n"},
         {"corvane-cli im", "import\n"},
         {"corvane-cli help ex", "export\n"},
         {"corvane-cli -", "--help --version --crlf -h -V\n"},

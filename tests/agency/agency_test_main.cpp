@@ -1,0 +1,27 @@
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "private_postgres.h"
+
+namespace {
+
+// One server for the whole program: made before the first test, gone after the last.
+class ServerEnvironment : public testing::Environment {
+  public:
+    void SetUp() override {
+        auto& server = corvane::test::PrivatePostgres::instance();
+        ASSERT_TRUE(server.start()) << server.error();
+    }
+    void TearDown() override { corvane::test::PrivatePostgres::instance().stop(); }
+};
+
+}  // namespace
+
+// The simulator tests run the event loop, so the program has an application object.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new ServerEnvironment);
+    return RUN_ALL_TESTS();
+}
