@@ -58,28 +58,13 @@ namespace {
 
 // The local history's last successful write of the monitor ID, with its image.
 std::optional<HistoryEntry> LocalLastWrite(HistoryStore& store, const std::string& monitorId) {
-    std::optional<HistoryEntry> last;
-    for (const HistoryOperation op : {HistoryOperation::Write, HistoryOperation::ProductionWrite}) {
-        HistoryFilter filter;
-        filter.operation = op;
-        filter.ok = true;
-        filter.text = monitorId;
-        std::optional<HistoryCursor> after;
-        // Newest first: the first exact match is the last write of this operation.
-        for (int page = 0; page < 64; ++page) {
-            std::vector<HistoryEntry> rows = store.list(filter, 256, after, true);
-            bool found = false;
-            for (HistoryEntry& e : rows) {
-                if (e.monitorId != monitorId || !e.image) continue;
-                if (!last || e.timeUtcMs > last->timeUtcMs) last = std::move(e);
-                found = true;
-                break;
-            }
-            if (found || rows.size() < 256) break;
-            after = HistoryCursor{rows.back().timeUtcMs, rows.back().id};
-        }
-    }
-    return last;
+    HistoryFilter filter;
+    filter.operations = {HistoryOperation::Write, HistoryOperation::ProductionWrite};
+    filter.ok = true;
+    filter.monitorId = monitorId;
+    std::vector<HistoryEntry> rows = store.list(filter, 1, std::nullopt, true);
+    if (rows.empty() || !rows.front().image) return std::nullopt;
+    return std::move(rows.front());
 }
 
 Family FamilyOfEntry(const HistoryEntry& entry) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/targets.h"
 #include "cli/cli_command.h"
 #include "cli/cli_history.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr int kHistoryUnreadable = kExitUnreadable;
 constexpr int kNoSuchRow = kExitUnreadable;
+constexpr std::string_view kDateForms =
+    "YYYY-MM-DD, \"YYYY-MM-DD HH:MM[:SS]\" (local time, or with Z or an offset such as +01:00), "
+    "today or yesterday";
 
 std::string TextLine(const HistoryEntry& e) {
     char head[64];
@@ -32,6 +37,7 @@ std::string TextLine(const HistoryEntry& e) {
     if (!e.monitorName.empty()) line += "  name=" + e.monitorName;
     if (e.runNumber > 0)
         line += "  run=" + std::to_string(e.runNumber) + "/" + std::to_string(e.runPlace);
+    if (e.hasImage) line += "  image";
     return line + "\r\n";
 }
 
@@ -41,25 +47,36 @@ std::optional<HistoryFilter> FilterOf(CliContext& context) {
     if (const auto since = args.value("--since")) {
         filter.sinceUtcMs = ParseHistoryTime(*since, false);
         if (!filter.sinceUtcMs) {
-            context.error("--since takes YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", not '" + *since +
-                          "'");
+            context.error("--since takes " + std::string(kDateForms) + ", not '" + *since + "'");
             return std::nullopt;
         }
     }
     if (const auto until = args.value("--until")) {
         filter.untilUtcMs = ParseHistoryTime(*until, true);
         if (!filter.untilUtcMs) {
-            context.error("--until takes YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", not '" + *until +
-                          "'");
+            context.error("--until takes " + std::string(kDateForms) + ", not '" + *until + "'");
             return std::nullopt;
         }
     }
-    if (const auto op = args.value("--op")) {
-        filter.operation = HistoryOperationFromName(*op);
-        if (!filter.operation) {
-            context.error("--op takes read, write, verify, production-write or compare, not '" +
-                          *op + "'");
-            return std::nullopt;
+    if (const auto ops = args.value("--op")) {
+        // Several, comma-separated; "writes" is both kinds of write.
+        std::size_t start = 0;
+        while (start <= ops->size()) {
+            const std::size_t comma = std::min(ops->find(',', start), ops->size());
+            const std::string name = ops->substr(start, comma - start);
+            start = comma + 1;
+            if (name == "writes") {
+                filter.operations.push_back(HistoryOperation::Write);
+                filter.operations.push_back(HistoryOperation::ProductionWrite);
+            } else if (const auto op = HistoryOperationFromName(name)) {
+                filter.operations.push_back(*op);
+            } else {
+                context.error(
+                    "--op takes read, write, verify, production-write, compare or "
+                    "writes (several with commas), not '" +
+                    name + "'");
+                return std::nullopt;
+            }
         }
     }
     if (const auto result = args.value("--result")) {
@@ -72,6 +89,7 @@ std::optional<HistoryFilter> FilterOf(CliContext& context) {
     if (const auto run = args.value("--run"))
         filter.runNumber = *ParseWholeNumber(*run, 1, 999999999);
     if (const auto text = args.value("--text")) filter.text = *text;
+    if (const auto monitor = args.value("--monitor")) filter.monitorId = *monitor;
     return filter;
 }
 
@@ -105,6 +123,13 @@ int RunShow(CliContext& context, HistoryStore& store) {
         }
         return kExitOk;
     }
+    // 512 bytes of binary would upset a terminal.
+    if (isatty(STDOUT_FILENO)) {
+        context.error(
+            "history show writes binary data; give -o FILE or redirect standard output "
+            "(corvane-cli history show ID > FILE)");
+        return kExitUsage;
+    }
     context.out().write(reinterpret_cast<const char*>(entry->image->data()),
                         static_cast<std::streamsize>(kKeySize));
     context.out().flush();
@@ -129,41 +154,41 @@ int RunHistory(CliContext& context) {
     }
     HistoryRecorder recorder;
     ConfigureHistory(context, recorder);
-    HistoryStore* store = recorder.store();
-    if (store == nullptr) {
-        context.error(recorder.lastError());
+    // Only reading: a mistyped path makes no folder and no file.
+    HistoryStore store;
+    if (!store.open(recorder.path().empty() ? DefaultHistoryPath() : recorder.path(),
+                    HistoryAccess::Read)) {
+        context.error(store.lastError());
         return kHistoryUnreadable;
     }
-    if (show) return RunShow(context, *store);
+    if (show) return RunShow(context, store);
 
-    // Oldest first, as a log reads (and a production run in the order of its keys).
-    std::vector<HistoryEntry> rows;
-    std::optional<HistoryCursor> after;
-    const bool images = args.has("--csv") || args.has("--json");
-    while (true) {
-        std::vector<HistoryEntry> page = store->list(*filter, 4096, after, images);
-        if (page.empty() && !store->lastError().empty() && rows.empty()) {
-            context.error(store->lastError());
-            return kHistoryUnreadable;
+    // Oldest first, as a log reads (and a production run in the order of its keys), each row
+    // written as it is read.
+    const bool json = args.has("--json");
+    const bool csv = args.has("--csv");
+    const bool images = json || (csv && args.has("--with-images"));
+    std::ostream& out = context.out();
+    bool first = true;
+    if (csv) out << HistoryCsvHeader(images);
+    const bool read = store.forEach(*filter, images, [&](const HistoryEntry& e) {
+        if (json) {
+            out << (first ? "[\n" : ",\n") << HistoryJsonObject(e);
+        } else if (csv) {
+            out << HistoryCsvRow(e, images);  // CSV keeps its CR LF rows whatever --crlf says
+        } else {
+            context.print(TextLine(e));
         }
-        const bool last = page.size() < 4096;
-        if (!page.empty()) after = HistoryCursor{page.back().timeUtcMs, page.back().id};
-        rows.insert(rows.end(), std::make_move_iterator(page.begin()),
-                    std::make_move_iterator(page.end()));
-        if (last) break;
+        first = false;
+        return static_cast<bool>(out);
+    });
+    if (json) out << (first ? "[]\n" : "\n]\n");
+    out.flush();
+    if (!read) {
+        context.error(store.lastError());
+        return kHistoryUnreadable;
     }
-    std::reverse(rows.begin(), rows.end());
-    if (args.has("--json")) {
-        context.out() << HistoryJson(rows);
-    } else if (args.has("--csv")) {
-        // CSV keeps its CR LF rows whatever --crlf says.
-        context.out() << HistoryCsvHeader();
-        for (const HistoryEntry& e : rows) context.out() << HistoryCsvRow(e);
-    } else {
-        for (const HistoryEntry& e : rows) context.print(TextLine(e));
-    }
-    context.out().flush();
-    if (!context.out()) {
+    if (!out) {
         context.error("standard output could not be written");
         return kExitOutput;
     }
@@ -172,18 +197,25 @@ int RunHistory(CliContext& context) {
 
 const bool kRegistered = RegisterCliCommand(
     {"history",
-     "[--since DATE] [--until DATE] [--op OP] [--result ok|failed] [--run N] [--text TEXT] "
-     "[--csv | --json] [--history FILE] | show ID [-o FILE]",
+     "[--since DATE] [--until DATE] [--op OP[,OP...]] [--result ok|failed] [--run N] "
+     "[--monitor ID] [--text TEXT] [--csv [--with-images] | --json] [--history FILE] | show ID "
+     "[-o FILE]",
      "Lists the key operations recorded by the window program and corvane-cli (oldest first), "
      "or writes the key image of row ID: exit 3 when the history or the row cannot be read, "
      "2 when the row holds no image.",
-     {{"--since", "DATE", "from DATE (YYYY-MM-DD or \"YYYY-MM-DD HH:MM[:SS]\", local time)"},
-      {"--until", "DATE", "up to DATE; a date alone includes that whole day"},
-      {"--op", "OP", "read, write, verify, production-write or compare"},
+     {{"--since", "DATE",
+       "from DATE (YYYY-MM-DD, \"YYYY-MM-DD HH:MM[:SS]\" in local time or with Z or an offset "
+       "as the exports write it, today or yesterday)"},
+      {"--until", "DATE", "up to DATE; a day alone includes that whole day"},
+      {"--op", "OP",
+       "read, write, verify, production-write, compare, or writes (write and production-write); "
+       "several with commas"},
       {"--result", "RESULT", "ok or failed"},
       {"--run", "N", "the keys of production run N", 1, 999999999},
-      {"--text", "TEXT", "in the key file name, monitor ID or monitor name"},
-      {"--csv", "", "CSV rows with every field and the image in hexadecimal"},
+      {"--monitor", "ID", "the keys of exactly this monitor ID"},
+      {"--text", "TEXT", "in the key file name, monitor ID or monitor name, any case"},
+      {"--csv", "", "CSV rows with every field"},
+      {"--with-images", "", "--csv: the image in hexadecimal as well"},
       {"--json", "", "a JSON array with every field and the image in hexadecimal"},
       {"--history", "FILE",
        "the history database (default: the settings' history/file, else "

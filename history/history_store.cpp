@@ -4,14 +4,19 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <system_error>
 #include <variant>
@@ -23,9 +28,10 @@ namespace corvane {
 
 namespace {
 
-// A writer waits this long for the other program's transaction before it gives up; a row is
-// small, so a real wait is a few milliseconds.
-constexpr int kBusyTimeoutMs = 2000;
+// A writer waits this long for another program's transaction before it gives up. A row is
+// small and long work (prune, clear) goes in short transactions, so a real wait is a few
+// milliseconds; the margin is for a slow disk, a busy machine, or an old program's long work.
+constexpr int kBusyTimeoutMs = 10000;
 
 // Schema steps by the version they lead to; PRAGMA user_version holds the version reached.
 constexpr const char* kMigrations[] = {
@@ -111,7 +117,8 @@ static_assert(std::size(kMigrations) == HistoryStore::kSchemaVersion);
 
 constexpr const char* kColumns =
     "id, time_utc, operation, target_model, target_type, port, firmware, result_code, "
-    "result_text, ok, key_file, monitor_id, monitor_name, run_number, run_place, uid, agency_sent";
+    "result_text, ok, key_file, monitor_id, monitor_name, run_number, run_place, uid, agency_sent, "
+    "check_value";
 constexpr const char* kImageColumn = ", (SELECT image FROM images WHERE images.id = operations.id)";
 
 // Key texts are one byte per character, codes 0 to 255: as UTF-8 for the database.
@@ -251,9 +258,17 @@ Where BuildWhere(const HistoryFilter& f, bool forList) {
         w.add("time_utc < ?");
         w.values.emplace_back(*f.untilUtcMs);
     }
-    if (f.operation) {
-        w.add("operation = ?");
-        w.values.emplace_back(std::string(HistoryOperationName(*f.operation)));
+    if (!f.operations.empty()) {
+        std::string in = "operation IN (";
+        for (std::size_t i = 0; i < f.operations.size(); ++i) {
+            in += i == 0 ? "?" : ",?";
+            w.values.emplace_back(std::string(HistoryOperationName(f.operations[i])));
+        }
+        w.add(in + ")");
+    }
+    if (f.monitorId) {
+        w.add("monitor_id = ?");
+        w.values.emplace_back(*f.monitorId);
     }
     if (f.ok) {
         w.add("ok = ?");
@@ -309,8 +324,10 @@ HistoryEntry ReadRow(SQLite::Statement& s, bool withImage) {
     e.runPlace = s.getColumn(14).getInt();
     e.uid = s.getColumn(15).getString();
     e.agencySent = s.getColumn(16).getInt() != 0;
+    e.hasImage = !s.getColumn(17).isNull();
+    e.storedCheckValue = static_cast<std::uint16_t>(s.getColumn(17).getInt());
     if (withImage) {
-        const SQLite::Column blob = s.getColumn(17);
+        const SQLite::Column blob = s.getColumn(18);
         if (!blob.isNull() && static_cast<std::size_t>(blob.getBytes()) == kKeySize) {
             KeyImage image{};
             const auto* bytes = static_cast<const std::uint8_t*>(blob.getBlob());
@@ -346,8 +363,13 @@ std::string HexImage(const KeyImage& image) {
 }
 
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string out = "\"";
+    // A spreadsheet takes a field that begins with one of these as a formula: with an
+    // apostrophe in front it takes it as text ("=HYPERLINK(...)" as a monitor ID).
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string out = formula ? "\"'" : "\"";
     for (const char c : text) {
         if (c == '"') out += '"';
         out += c;
@@ -442,7 +464,7 @@ std::optional<HistoryOperation> HistoryOperationFromName(std::string_view name) 
 }
 
 std::uint16_t HistoryEntry::checkValue() const {
-    if (!image) return 0;
+    if (!image) return storedCheckValue;
     return static_cast<std::uint16_t>((*image)[kOffsetCrcHigh] << 8 | (*image)[kOffsetCrcLow]);
 }
 
@@ -487,8 +509,7 @@ void StampHistoryEntry(HistoryEntry& entry) {
 }
 
 struct HistoryStore::Db {
-    explicit Db(const std::string& path)
-        : db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs) {}
+    Db(const std::string& path, int flags) : db(path, flags, kBusyTimeoutMs) {}
     SQLite::Database db;
     std::unique_ptr<SQLite::Statement> insert;
     std::unique_ptr<SQLite::Statement> insertImage;
@@ -499,6 +520,21 @@ HistoryStore::~HistoryStore() = default;
 
 bool HistoryStore::fail(std::string_view what, const std::exception& e) {
     error_ = std::string(what) + ": " + e.what();
+    busy_ = false;
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e)) {
+        const int code = sqlite->getErrorCode();
+        busy_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        const int systemError = db_ ? sqlite3_system_errno(db_->db.getHandle()) : 0;
+        // SQLite says "disk I/O error" for a write that found no room; the user should read
+        // what to do about it.
+        if (code == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT)
+            error_ = std::string(what) + ": the disk is full";
+        if (busy_)
+            error_ = std::string(what) +
+                     ": another program kept the history busy for more "
+                     "than " +
+                     std::to_string(kBusyTimeoutMs / 1000) + " seconds";
+    }
     return false;
 }
 
@@ -506,35 +542,83 @@ bool HistoryStore::isOpen() const {
     return db_ != nullptr;
 }
 
-bool HistoryStore::open(const std::string& path) {
+namespace {
+
+// Makes the missing folders of path, each for its owner alone: key images are not for every
+// account on the machine.
+bool MakePrivateFolders(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return true;
+    if (!MakePrivateFolders(folder.parent_path(), error)) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HistoryStore::open(const std::string& path, HistoryAccess access) {
     db_.reset();
     path_ = path;
     error_.clear();
+    busy_ = false;
+    readOnly_ = false;
     const std::filesystem::path file(path);
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) {
-            error_ = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
+    std::error_code ec;
+    if (access == HistoryAccess::Read) {
+        // Reading makes nothing: a mistyped path is an error, not a new empty history.
+        if (!std::filesystem::exists(file, ec)) {
+            error_ = "there is no history at " + path;
             return false;
         }
+    } else {
+        if (file.has_parent_path() && !MakePrivateFolders(file.parent_path(), error_)) return false;
+        // The file made for its owner alone; SQLite gives its -wal and -shm the same mode.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
     }
     try {
-        auto db = std::make_unique<Db>(path);
+        auto db = std::make_unique<Db>(path, SQLite::OPEN_READWRITE);
         // A history of a newer program is not touched at all, not even its journal mode.
-        int version = db->db.execAndGet("PRAGMA user_version").getInt();
+        int version = -1;
+        try {
+            version = db->db.execAndGet("PRAGMA user_version").getInt();
+        } catch (const SQLite::Exception&) {
+            if (access != HistoryAccess::Read) throw;
+        }
+        if (version < 0) {
+            // A history in a folder this account cannot write to: its write-ahead log cannot
+            // be shared, so it is read as it stands on disk.
+            db.reset();
+            db = std::make_unique<Db>("file:" + path + "?immutable=1",
+                                      SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+            version = db->db.execAndGet("PRAGMA user_version").getInt();
+            readOnly_ = true;
+        }
         if (version > kSchemaVersion) {
             error_ = path + " was made by a newer version of the program (schema " +
                      std::to_string(version) + ")";
             return false;
+        }
+        db->db.createFunction("corvane_uid", 0, false, nullptr, SqlUid);
+        db->db.createFunction("corvane_search", 3, true, nullptr, SqlSearch);
+        if (readOnly_) {
+            if (version < kSchemaVersion) {
+                error_ = path +
+                         " is of an older version of the program and cannot be brought "
+                         "up to date where it is (the folder is read-only)";
+                return false;
+            }
+            db_ = std::move(db);
+            return true;
         }
         // The write-ahead log lets the window program and the command-line tool write at once;
         // NORMAL syncs at checkpoints only, which keeps a record to a fraction of a millisecond
         // and loses nothing when a program ends abruptly.
         db->db.exec("PRAGMA journal_mode=WAL");
         db->db.exec("PRAGMA synchronous=NORMAL");
-        db->db.createFunction("corvane_uid", 0, false, nullptr, SqlUid);
-        db->db.createFunction("corvane_search", 3, true, nullptr, SqlSearch);
         if (version < kSchemaVersion) {
             SQLite::Transaction migration(db->db, SQLite::TransactionBehavior::IMMEDIATE);
             // Another program may have migrated while this one waited for the lock.
@@ -598,20 +682,58 @@ bool HistoryStore::insert(HistoryEntry& e) {
     return true;
 }
 
-bool HistoryStore::pruneInTransaction() {
-    if (retention_.days > 0) {
-        SQLite::Statement s(db_->db, "DELETE FROM operations WHERE time_utc < ?");
-        s.bind(1, static_cast<std::int64_t>(NowUtcMs() - std::int64_t{retention_.days} * 86400000));
-        s.exec();
-    }
-    if (retention_.rows > 0) {
+namespace {
+
+// Deleting goes in transactions of this many rows: a record of another program waits for one
+// of them at most, never for a whole prune or clear of a long history.
+constexpr std::int64_t kDeleteBatch = 2000;
+// A record deletes at most this many old rows beyond the retention itself; more (a retention
+// just lowered) are for prune(), in short transactions.
+constexpr std::int64_t kPruneOnAdd = 16;
+
+}  // namespace
+
+std::optional<std::int64_t> HistoryStore::retentionCutoffId(const HistoryRetention& retention) {
+    // The rows beyond the retention are those with ids up to this one (rows are added in time
+    // order, so the oldest rows have the lowest ids).
+    std::int64_t cutoff = 0;
+    if (retention.days > 0) {
         SQLite::Statement s(db_->db,
-                            "DELETE FROM operations WHERE id <= (SELECT id FROM operations ORDER "
-                            "BY id DESC LIMIT 1 OFFSET ?)");
-        s.bind(1, static_cast<std::int64_t>(retention_.rows));
-        s.exec();
+                            "SELECT id FROM operations WHERE time_utc < ? ORDER BY time_utc DESC, "
+                            "id DESC LIMIT 1");
+        s.bind(1, static_cast<std::int64_t>(NowUtcMs() - std::int64_t{retention.days} * 86400000));
+        if (s.executeStep()) cutoff = std::max(cutoff, s.getColumn(0).getInt64());
     }
-    return true;
+    if (retention.rows > 0) {
+        SQLite::Statement s(db_->db, "SELECT id FROM operations ORDER BY id DESC LIMIT 1 OFFSET ?");
+        s.bind(1, static_cast<std::int64_t>(retention.rows));
+        if (s.executeStep()) cutoff = std::max(cutoff, s.getColumn(0).getInt64());
+    }
+    if (cutoff == 0) return std::nullopt;
+    return cutoff;
+}
+
+std::int64_t HistoryStore::deleteUpTo(std::int64_t lastId, std::int64_t most) {
+    SQLite::Statement s(db_->db,
+                        "DELETE FROM operations WHERE id IN (SELECT id FROM operations WHERE id "
+                        "<= ? ORDER BY id LIMIT ?)");
+    s.bind(1, static_cast<std::int64_t>(lastId));
+    s.bind(2, static_cast<std::int64_t>(most));
+    return s.exec();
+}
+
+std::optional<std::int64_t> HistoryStore::countBeyond(const HistoryRetention& retention) {
+    if (!db_) return std::nullopt;
+    try {
+        const auto cutoff = retentionCutoffId(retention);
+        if (!cutoff) return 0;
+        SQLite::Statement s(db_->db, "SELECT COUNT(*) FROM operations WHERE id <= ?");
+        s.bind(1, static_cast<std::int64_t>(*cutoff));
+        if (s.executeStep()) return s.getColumn(0).getInt64();
+    } catch (const std::exception& e) {
+        fail("cannot read " + path_, e);
+    }
+    return std::nullopt;
 }
 
 bool HistoryStore::add(HistoryEntry& entry) {
@@ -622,7 +744,7 @@ bool HistoryStore::add(HistoryEntry& entry) {
     try {
         SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
         insert(entry);
-        pruneInTransaction();
+        if (const auto cutoff = retentionCutoffId(retention_)) deleteUpTo(*cutoff, kPruneOnAdd);
         transaction.commit();
     } catch (const std::exception& e) {
         return fail("cannot write to " + path_, e);
@@ -642,45 +764,60 @@ bool HistoryStore::addMany(std::vector<HistoryEntry>& entries) {
     return true;
 }
 
-bool HistoryStore::prune() {
+bool HistoryStore::deleteInBatches(const std::function<std::optional<std::int64_t>()>& lastId,
+                                   const char* what, const HistoryProgress& progress) {
     if (!db_) return false;
     try {
-        SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
-        pruneInTransaction();
-        transaction.commit();
+        std::int64_t done = 0;
+        while (true) {
+            SQLite::Transaction transaction(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+            const auto last = lastId();
+            const std::int64_t deleted = last ? deleteUpTo(*last, kDeleteBatch) : 0;
+            transaction.commit();
+            done += deleted;
+            if (deleted < kDeleteBatch) break;
+            if (progress && !progress(done)) break;
+        }
     } catch (const std::exception& e) {
-        return fail("cannot prune " + path_, e);
+        return fail(std::string(what) + path_, e);
     }
     return true;
 }
 
-bool HistoryStore::clear() {
-    if (!db_) return false;
-    try {
-        db_->db.exec("DELETE FROM operations");
-    } catch (const std::exception& e) {
-        return fail("cannot clear " + path_, e);
-    }
-    return true;
+bool HistoryStore::prune(const HistoryProgress& progress) {
+    return deleteInBatches([this] { return retentionCutoffId(retention_); }, "cannot prune ",
+                           progress);
+}
+
+bool HistoryStore::clear(const HistoryProgress& progress) {
+    return deleteInBatches(
+        [this]() -> std::optional<std::int64_t> {
+            const std::int64_t last =
+                db_->db.execAndGet("SELECT COALESCE(MAX(id), 0) FROM operations").getInt64();
+            if (last == 0) return std::nullopt;
+            return last;
+        },
+        "cannot clear ", progress);
 }
 
 std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::size_t limit,
                                              const std::optional<HistoryCursor>& after,
-                                             bool withImages) {
+                                             bool withImages, bool oldestFirst) {
     std::vector<HistoryEntry> rows;
     if (!db_) return rows;
     try {
         Where w = BuildWhere(filter, true);
-        // Keyset paging: each page starts below the last row of the previous one, so a page
-        // deep in a long history costs what the first does.
+        // Keyset paging on the time index: each page starts past the last row of the previous
+        // one, so a page deep in a long history costs what the first does.
         if (after) {
-            w.values.insert(w.values.begin(), {after->timeUtcMs, after->timeUtcMs, after->id});
-            w.sql = (w.sql.empty() ? " WHERE " : " WHERE (") +
-                    std::string("(time_utc < ? OR (time_utc = ? AND id < ?))") +
-                    (w.sql.empty() ? "" : ") AND (" + w.sql.substr(7) + ")");
+            w.values.insert(w.values.begin(), {after->timeUtcMs, after->id});
+            w.sql = std::string(" WHERE (time_utc, id) ") + (oldestFirst ? ">" : "<") + " (?, ?)" +
+                    (w.sql.empty() ? "" : " AND" + w.sql.substr(6));
         }
+        const char* order = oldestFirst ? " ORDER BY time_utc, id LIMIT ?"
+                                        : " ORDER BY time_utc DESC, id DESC LIMIT ?";
         std::string sql = std::string("SELECT ") + kColumns + (withImages ? kImageColumn : "") +
-                          " FROM operations" + w.sql + " ORDER BY time_utc DESC, id DESC LIMIT ?";
+                          " FROM operations" + w.sql + order;
         SQLite::Statement s(db_->db, sql);
         int index = 0;
         Bind(s, w, index);
@@ -691,6 +828,23 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
         rows.clear();
     }
     return rows;
+}
+
+bool HistoryStore::forEach(const HistoryFilter& filter, bool withImages,
+                           const std::function<bool(const HistoryEntry&)>& row) {
+    // Pages of their own: each read is short, and memory stays that of one page.
+    constexpr std::size_t kPage = 2000;
+    std::optional<HistoryCursor> after;
+    while (true) {
+        error_.clear();
+        const std::vector<HistoryEntry> page = list(filter, kPage, after, withImages, true);
+        if (page.empty() && !error_.empty()) return false;
+        for (const HistoryEntry& e : page) {
+            if (!row(e)) return true;
+        }
+        if (page.size() < kPage) return true;
+        after = HistoryCursor{page.back().timeUtcMs, page.back().id};
+    }
 }
 
 std::optional<std::int64_t> HistoryStore::count(const HistoryFilter& filter) {
@@ -761,6 +915,15 @@ bool HistoryStore::markSent(const std::vector<std::int64_t>& ids) {
     }
 }
 
+std::int64_t HistoryStore::dataVersion() {
+    if (!db_) return -1;
+    try {
+        return db_->db.execAndGet("PRAGMA data_version").getInt64();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 std::optional<std::int64_t> HistoryStore::nextRunNumber() {
     if (!db_) return std::nullopt;
     try {
@@ -822,49 +985,121 @@ std::string HistoryIsoTimeText(std::int64_t timeUtcMs) {
     return text;
 }
 
-std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDay) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    const std::string t(text);
-    char sep = 0;
-    int used = 0;
-    bool dateOnly = false;
-    if (std::sscanf(t.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
-        used == static_cast<int>(t.size())) {
-        dateOnly = true;
-    } else if (std::sscanf(t.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi, &s,
-                           &used) == 7 &&
-               used == static_cast<int>(t.size())) {
-    } else if (s = 0, std::sscanf(t.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi,
-                                  &used) == 6 &&
-                          used == static_cast<int>(t.size())) {
-    } else {
-        return std::nullopt;
+namespace {
+
+// The days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - static_cast<int>(era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+// Local midnight of the day that lies days from today.
+std::optional<std::int64_t> LocalMidnight(int days) {
+    std::tm t = LocalTm(NowUtcMs());
+    t.tm_mday += days;
+    t.tm_hour = t.tm_min = t.tm_sec = 0;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    if (when == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(when) * 1000;
+}
+
+// Reads exactly n digits at text[at].
+bool Digits(std::string_view text, std::size_t& at, std::size_t n, int& value) {
+    if (at + n > text.size()) return false;
+    value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[at + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
     }
-    if (!dateOnly && sep != ' ' && sep != 'T') return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 1970 || h < 0 ||
-        mi < 0 || s < 0)
+    at += n;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDay) {
+    if (text == "today") return LocalMidnight(endOfDay ? 1 : 0);
+    if (text == "yesterday") return LocalMidnight(endOfDay ? 0 : -1);
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    std::size_t at = 0;
+    if (!Digits(text, at, 4, y) || at >= text.size() || text[at++] != '-' ||
+        !Digits(text, at, 2, mo) || at >= text.size() || text[at++] != '-' ||
+        !Digits(text, at, 2, d))
         return std::nullopt;
+    if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return std::nullopt;
+    const bool dateOnly = at == text.size();
+    std::optional<int> offsetMinutes;  // none: local time
+    if (!dateOnly) {
+        if ((text[at] != ' ' && text[at] != 'T') || !Digits(text, ++at, 2, h) ||
+            at >= text.size() || text[at++] != ':' || !Digits(text, at, 2, mi))
+            return std::nullopt;
+        if (at < text.size() && text[at] == ':') {
+            if (!Digits(text, ++at, 2, sec)) return std::nullopt;
+            // Fractions of a second, as the exports write them.
+            if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+                ++at;
+                int scale = 100;
+                const std::size_t first = at;
+                while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                    ms += (text[at++] - '0') * scale;
+                    scale /= 10;
+                }
+                if (at == first) return std::nullopt;
+            }
+        }
+        if (at < text.size() && text[at] == 'Z') {
+            offsetMinutes = 0;
+            ++at;
+        } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            const int sign = text[at++] == '-' ? -1 : 1;
+            int oh = 0, om = 0;
+            if (!Digits(text, at, 2, oh)) return std::nullopt;
+            if (at < text.size() && text[at] == ':') ++at;
+            if (!Digits(text, at, 2, om) || oh > 23 || om > 59) return std::nullopt;
+            offsetMinutes = sign * (oh * 60 + om);
+        }
+        if (at != text.size() || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+    }
+    if (offsetMinutes) {
+        const std::int64_t seconds = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + sec -
+                                     std::int64_t{*offsetMinutes} * 60;
+        return seconds * 1000 + ms;
+    }
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;
     tm.tm_mday = d + (dateOnly && endOfDay ? 1 : 0);
     tm.tm_hour = h;
     tm.tm_min = mi;
-    tm.tm_sec = s;
+    tm.tm_sec = sec;
     tm.tm_isdst = -1;
     const std::time_t when = std::mktime(&tm);
     if (when == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(when) * 1000;
+    return static_cast<std::int64_t>(when) * 1000 + ms;
 }
 
-std::string HistoryCsvHeader() {
-    return "id,time,operation,target,port,firmware,result_code,result,ok,key_file,monitor_id,"
-           "monitor_name,check_value,run,place,image\r\n";
+std::string HistoryCsvHeader(bool withImages) {
+    return std::string(
+               "id,time,operation,target,port,firmware,result_code,result,ok,key_file,"
+               "monitor_id,monitor_name,check_value,run,place,uid") +
+           (withImages ? ",image" : "") + "\r\n";
 }
 
-std::string HistoryCsvRow(const HistoryEntry& e) {
+std::string HistoryCsvRow(const HistoryEntry& e, bool withImages) {
     char check[8] = "";
-    if (e.image) std::snprintf(check, sizeof check, "%04X", e.checkValue());
+    if (e.image || e.hasImage) std::snprintf(check, sizeof check, "%04X", e.checkValue());
     std::string row;
     row += std::to_string(e.id) + ',';
     row += HistoryIsoTimeText(e.timeUtcMs) + ',';
@@ -881,48 +1116,62 @@ std::string HistoryCsvRow(const HistoryEntry& e) {
     row += std::string(check) + ',';
     row += (e.runNumber > 0 ? std::to_string(e.runNumber) : "") + ',';
     row += (e.runNumber > 0 ? std::to_string(e.runPlace) : "") + ',';
-    row += e.image ? HexImage(*e.image) : "";
+    row += e.uid;
+    if (withImages) row += ',' + (e.image ? HexImage(*e.image) : "");
     return row + "\r\n";
 }
 
-std::string HistoryJson(const std::vector<HistoryEntry>& entries) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const HistoryEntry& e : entries) {
-        nlohmann::ordered_json row;
-        row["id"] = e.id;
-        row["time"] = HistoryIsoTimeText(e.timeUtcMs);
-        row["timeUtcMs"] = e.timeUtcMs;
-        row["operation"] = HistoryOperationName(e.operation);
-        row["targetModel"] = e.targetModel;
-        row["targetType"] = e.targetType;
-        row["target"] = TargetName(e.targetModel, e.targetType);
-        row["port"] = e.port;
-        row["firmware"] = e.firmware;
-        row["resultCode"] = e.resultCode;
-        row["result"] = e.resultText;
-        row["ok"] = e.ok;
-        row["keyFile"] = e.keyFile;
-        row["monitorId"] = e.monitorId;
-        row["monitorName"] = e.monitorName;
-        if (e.image) {
-            char check[8];
-            std::snprintf(check, sizeof check, "%04X", e.checkValue());
-            row["checkValue"] = check;
-            row["checkValueValid"] = e.checkValueValid();
-            row["image"] = HexImage(*e.image);
-        } else {
-            row["checkValue"] = nullptr;
-            row["checkValueValid"] = nullptr;
-            row["image"] = nullptr;
-        }
-        if (e.runNumber > 0) {
-            row["run"] = e.runNumber;
-            row["place"] = e.runPlace;
-        }
-        rows.push_back(std::move(row));
+std::string HistoryJsonObject(const HistoryEntry& e) {
+    nlohmann::ordered_json row;
+    row["id"] = e.id;
+    row["uid"] = e.uid;
+    row["time"] = HistoryIsoTimeText(e.timeUtcMs);
+    row["timeUtcMs"] = e.timeUtcMs;
+    row["operation"] = HistoryOperationName(e.operation);
+    row["targetModel"] = e.targetModel;
+    row["targetType"] = e.targetType;
+    row["target"] = TargetName(e.targetModel, e.targetType);
+    row["port"] = e.port;
+    row["firmware"] = e.firmware;
+    row["resultCode"] = e.resultCode;
+    row["result"] = e.resultText;
+    row["ok"] = e.ok;
+    row["keyFile"] = e.keyFile;
+    row["monitorId"] = e.monitorId;
+    row["monitorName"] = e.monitorName;
+    if (e.image) {
+        char check[8];
+        std::snprintf(check, sizeof check, "%04X", e.checkValue());
+        row["checkValue"] = check;
+        row["checkValueValid"] = e.checkValueValid();
+        row["image"] = HexImage(*e.image);
+    } else {
+        row["checkValue"] = nullptr;
+        row["checkValueValid"] = nullptr;
+        row["image"] = nullptr;
     }
-    // Texts from a key may hold any byte; replace what is not UTF-8 rather than fail.
-    return rows.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    if (e.runNumber > 0) {
+        row["run"] = e.runNumber;
+        row["place"] = e.runPlace;
+    }
+    // Texts from a key may hold any byte; replace what is not UTF-8 rather than fail. Indented
+    // as an element of the array.
+    const std::string text =
+        row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string out = "  ";
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
+    return out;
+}
+
+std::string HistoryJson(const std::vector<HistoryEntry>& entries) {
+    if (entries.empty()) return "[]\n";
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        out += HistoryJsonObject(entries[i]) + (i + 1 < entries.size() ? ",\n" : "\n");
+    return out + "]\n";
 }
 
 }  // namespace corvane
@@ -955,12 +1204,39 @@ bool HistoryRecorder::record(HistoryEntry& entry) {
         DescribeHistoryImage(entry);
     }
     HistoryStore* store = this->store();
+    if (store != nullptr) flush();
     if (store == nullptr || !store->add(entry)) {
+        if (store != nullptr && store->wasBusy()) {
+            // Merely busy: the row is kept and written once the history is free.
+            pending_.push_back(entry);
+            return true;
+        }
         if (store != nullptr) error_ = store->lastError();
         failed_ = true;
         return false;
     }
     return true;
+}
+
+bool HistoryRecorder::flush() {
+    if (pending_.empty()) return true;
+    HistoryStore* store = this->store();
+    if (store == nullptr) return false;
+    while (!pending_.empty()) {
+        if (!store->add(pending_.front())) {
+            if (store->wasBusy()) return false;
+            error_ = store->lastError();
+            failed_ = true;
+            pending_.clear();
+            return false;
+        }
+        pending_.erase(pending_.begin());
+    }
+    return true;
+}
+
+HistoryRecorder::~HistoryRecorder() {
+    flush();
 }
 
 bool HistoryRecorder::takeFirstFailure() {

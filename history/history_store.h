@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +53,13 @@ struct HistoryEntry {
     // whether the row has gone to the agency's record.
     std::string uid;
     bool agencySent = false;
+    // Read from the store: the row holds an image (also when the list left it out), and the
+    // image's check value then.
+    bool hasImage = false;
+    std::uint16_t storedCheckValue = 0;
 
-    // The image's stored check value (offsets 510 and 511) and whether it is right.
+    // The image's stored check value (offsets 510 and 511; without the image, the one the
+    // store kept) and whether it is right.
     std::uint16_t checkValue() const;
     bool checkValueValid() const;
 };
@@ -72,9 +78,10 @@ void StampHistoryEntry(HistoryEntry& entry);
 void DescribeHistoryImage(HistoryEntry& entry);
 
 struct HistoryFilter {
-    std::optional<std::int64_t> sinceUtcMs;  // inclusive
-    std::optional<std::int64_t> untilUtcMs;  // exclusive
-    std::optional<HistoryOperation> operation;
+    std::optional<std::int64_t> sinceUtcMs;    // inclusive
+    std::optional<std::int64_t> untilUtcMs;    // exclusive
+    std::vector<HistoryOperation> operations;  // any of these; empty: every operation
+    std::optional<std::string> monitorId;      // exactly this monitor ID
     std::optional<bool> ok;
     std::optional<int> targetModel;
     std::string text;  // in the key file name, monitor ID or monitor name, any case
@@ -84,7 +91,7 @@ struct HistoryFilter {
     bool fewMatches = false;
 };
 
-// Where a listing goes on from: the last row shown (rows come newest first).
+// Where a listing goes on from: the last row shown.
 struct HistoryCursor {
     std::int64_t timeUtcMs = 0;
     std::int64_t id = 0;
@@ -96,6 +103,9 @@ struct HistoryRetention {
     std::int64_t rows = 0;
 };
 
+enum class HistoryAccess { Write, Read };
+using HistoryProgress = std::function<bool(std::int64_t done)>;
+
 class HistoryStore {
   public:
     static constexpr int kSchemaVersion = 3;
@@ -105,25 +115,39 @@ class HistoryStore {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Opens (creating the folder and the file when needed) and brings the schema up to date.
-    bool open(const std::string& path);
+    // Opens and brings the schema up to date. To write, the folder and the file are made when
+    // needed (for their owner alone); to read, a missing file is an error and nothing is made,
+    // and a history in a read-only folder is read as it stands.
+    bool open(const std::string& path, HistoryAccess access = HistoryAccess::Write);
+    // Opened only for reading (a read-only folder).
+    bool isReadOnly() const { return readOnly_; }
+    // The last failure was another program keeping the history busy past the busy time-out.
+    bool wasBusy() const { return busy_; }
     bool isOpen() const;
     const std::string& path() const { return path_; }
     const std::string& lastError() const { return error_; }
 
-    // Adds the entry in one transaction with the prepared insert; sets entry.id. Rows beyond
-    // the retention go in the same transaction.
+    // Adds the entry in one transaction with the prepared insert; sets entry.id (and uid when
+    // empty). The oldest rows beyond the retention go in the same transaction, a few at most.
     bool add(HistoryEntry& entry);
     void setRetention(const HistoryRetention& retention) { retention_ = retention; }
-    // Applies the retention now.
-    bool prune();
-    bool clear();
+    const HistoryRetention& retention() const { return retention_; }
+    // How many rows a retention would delete now.
+    std::optional<std::int64_t> countBeyond(const HistoryRetention& retention);
+    // Apply the retention now, or delete every row: in short transactions, so other programs
+    // record in between. progress(rows deleted so far) returns false to stop.
+    bool prune(const HistoryProgress& progress = {});
+    bool clear(const HistoryProgress& progress = {});
 
-    // Newest first, at most limit rows after the cursor. Without images unless asked: a list
-    // does not need 512 bytes a row.
+    // Newest first (or oldest first), at most limit rows past the cursor. Without images
+    // unless asked: a list does not need 512 bytes a row.
     std::vector<HistoryEntry> list(const HistoryFilter& filter, std::size_t limit,
                                    const std::optional<HistoryCursor>& after = std::nullopt,
-                                   bool withImages = false);
+                                   bool withImages = false, bool oldestFirst = false);
+    // Every row the filter finds, oldest first, handed over as it is read; row() returns false
+    // to stop. False when the history could not be read (lastError() says why).
+    bool forEach(const HistoryFilter& filter, bool withImages,
+                 const std::function<bool(const HistoryEntry&)>& row);
     std::optional<std::int64_t> count(const HistoryFilter& filter);
     std::optional<HistoryEntry> find(std::int64_t id);
     // The rows not yet sent to the agency's record, oldest first, with their images; empty
@@ -131,6 +155,9 @@ class HistoryStore {
     std::vector<HistoryEntry> unsent(std::size_t limit);
     // Marks rows as sent to the agency's record, in one transaction.
     bool markSent(const std::vector<std::int64_t>& ids);
+    // A number that changes whenever another connection (another program) has committed a
+    // change; -1 when it cannot be read.
+    std::int64_t dataVersion();
     // Begins a production run: a number no run has had in this history, kept from then on.
     std::optional<std::int64_t> nextRunNumber();
 
@@ -141,12 +168,17 @@ class HistoryStore {
     struct Db;
     bool fail(std::string_view what, const std::exception& e);
     bool insert(HistoryEntry& entry);
-    bool pruneInTransaction();
+    std::optional<std::int64_t> retentionCutoffId(const HistoryRetention& retention);
+    std::int64_t deleteUpTo(std::int64_t lastId, std::int64_t most);
+    bool deleteInBatches(const std::function<std::optional<std::int64_t>()>& lastId,
+                         const char* what, const HistoryProgress& progress);
 
     std::unique_ptr<Db> db_;
     std::string path_;
     std::string error_;
     HistoryRetention retention_;
+    bool readOnly_ = false;
+    bool busy_ = false;
 };
 
 // A key file's path as the history keeps it: the home folder written "~", so the history
@@ -157,11 +189,13 @@ std::string HistoryKeyFileText(const std::string& path);
 std::string DefaultHistoryPath();
 
 // Time texts: local "YYYY-MM-DD HH:MM:SS" for lists, ISO 8601 with the local offset for
-// exports ("2026-12-13T10:15:00+01:00").
+// exports ("2026-12-13T10:15:00.000+01:00").
 std::string HistoryLocalTimeText(std::int64_t timeUtcMs);
 std::string HistoryIsoTimeText(std::int64_t timeUtcMs);
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (also with "T") in local time; nullopt when it does
-// not parse. endOfDay: a date alone means the end of that day (for --until).
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS[.fff]]" (also with "T") in local time, or with "Z" or
+// an offset ("+01:00", "-0500") as the exports write it; "today" and "yesterday". nullopt when
+// it does not parse or names no real date (2026-02-31). endOfDay: a day alone means the end of
+// that day (for --until).
 std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDay);
 
 // What a search compares: the text in Unicode simple case folding for Latin, Greek and
@@ -170,10 +204,13 @@ std::string HistorySearchText(std::string_view text);
 // A new random UUID (version 4) in its lower-case text form.
 std::string NewHistoryUid();
 
-// Exports of rows: CSV (RFC 4180, CRLF rows, a header line) and JSON (an array of objects,
-// the image as 1024 hexadecimal capitals).
-std::string HistoryCsvHeader();
-std::string HistoryCsvRow(const HistoryEntry& entry);
+// Exports of rows: CSV (RFC 4180, CRLF rows, a header line; a text a spreadsheet would take
+// for a formula goes out with an apostrophe in front; the image column only when asked) and
+// JSON (an array of objects, the image as 1024 hexadecimal capitals). HistoryJsonObject is one
+// element of the array as HistoryJson writes it, for writing rows as they are read.
+std::string HistoryCsvHeader(bool withImages = false);
+std::string HistoryCsvRow(const HistoryEntry& entry, bool withImages = false);
+std::string HistoryJsonObject(const HistoryEntry& entry);
 std::string HistoryJson(const std::vector<HistoryEntry>& entries);
 
 }  // namespace corvane
@@ -185,14 +222,23 @@ namespace corvane {
 // of a failure yet.
 class HistoryRecorder {
   public:
+    HistoryRecorder() = default;
+    // Writes what is still pending, waiting for a busy history once more.
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
     void configure(const std::string& path, const HistoryRetention& retention);
     // Off for the run (corvane-cli --no-history): record() does nothing and succeeds.
     void disable() { enabled_ = false; }
     bool enabled() const { return enabled_; }
 
     // Stamps the time and the monitor texts and adds the entry. False when the history could
-    // not be written; lastError() says why.
+    // not be written; lastError() says why. A history that stays busy past the busy time-out
+    // does not lose the entry: it is kept and written at the next record or flush.
     bool record(HistoryEntry& entry);
+    // Writes the entries kept while the history was busy; false while some remain.
+    bool flush();
+    std::size_t pending() const { return pending_.size(); }
     // The first failure of the run returns true once: the user is told once, not per key.
     bool takeFirstFailure();
     const std::string& lastError() const { return error_; }
@@ -202,6 +248,7 @@ class HistoryRecorder {
 
   private:
     HistoryStore store_;
+    std::vector<HistoryEntry> pending_;
     std::string path_;
     HistoryRetention retention_;
     std::string error_;

@@ -1,5 +1,6 @@
 #include "history/ui/history_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,7 +15,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,6 +43,8 @@ namespace {
 
 // Typing waits this long for the next key before the rows are read again.
 constexpr int kTypingPauseMs = 150;
+// How often the window looks whether another program has recorded.
+constexpr int kOtherProgramsPollMs = 2000;
 
 QString Utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -83,6 +88,9 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     cmbOperation_->addItem(QStringLiteral("All"));
     for (const HistoryOperation op : kHistoryOperations)
         cmbOperation_->addItem(Utf8(std::string(HistoryOperationName(op))), static_cast<int>(op));
+    // "write" finds every write to a key; production writes alone have their own item.
+    cmbOperation_->setItemText(cmbOperation_->findData(static_cast<int>(HistoryOperation::Write)),
+                               QStringLiteral("write (also production)"));
 
     cmbResult_ = new QComboBox(this);
     cmbResult_->setObjectName(QStringLiteral("cmbResult"));
@@ -178,17 +186,9 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     spnKeep_->setObjectName(QStringLiteral("spnKeep"));
     spnKeep_->setAccessibleName(QStringLiteral("How many to keep"));
     spnKeep_->setRange(1, 10000000);
-    const HistoryRetention retention = ReadHistorySettings().retention;
-    if (retention.days > 0) {
-        cmbKeep_->setCurrentIndex(1);
-        spnKeep_->setValue(retention.days);
-    } else if (retention.rows > 0) {
-        cmbKeep_->setCurrentIndex(2);
-        spnKeep_->setValue(static_cast<int>(std::min<std::int64_t>(retention.rows, 10000000)));
-    } else {
-        spnKeep_->setValue(365);
-    }
-    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+    showRetention(ReadHistorySettings().retention);
+    chkExportImages_ = new QCheckBox(QStringLiteral("Export with &images"), this);
+    chkExportImages_->setObjectName(QStringLiteral("chkExportImages"));
 
     auto* rowButtons = new QHBoxLayout;
     rowButtons->addWidget(cmdOpen_);
@@ -199,6 +199,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     rowButtons->addWidget(lblCount_);
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(cmdExport);
+    listButtons->addWidget(chkExportImages_);
     listButtons->addWidget(cmdClear);
     listButtons->addStretch();
     listButtons->addWidget(cmbKeep_);
@@ -236,6 +237,18 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
     // A new row from a key operation shows at the top at once.
     connect(&history_, &KeyHistory::recorded, this, &HistoryWindow::applyFilter);
+    // Rows other programs record (corvane-cli, a second window) show as well, and F5 reads the
+    // rows again at once.
+    auto* poll = new QTimer(this);
+    poll->setInterval(kOtherProgramsPollMs);
+    connect(poll, &QTimer::timeout, this, &HistoryWindow::refreshIfChanged);
+    poll->start();
+    auto* refresh = new QAction(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("actRefresh"));
+    refresh->setShortcut(QKeySequence::Refresh);
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QAction::triggered, this, &HistoryWindow::applyFilter);
+    addAction(refresh);
 
     applyFilter();
 }
@@ -244,8 +257,12 @@ HistoryFilter HistoryWindow::currentFilter() const {
     HistoryFilter f;
     if (chkSince_->isChecked()) f.sinceUtcMs = LocalDayStartMs(dtpSince_->date());
     if (chkUntil_->isChecked()) f.untilUtcMs = LocalDayStartMs(dtpUntil_->date().addDays(1));
-    if (cmbOperation_->currentIndex() > 0)
-        f.operation = static_cast<HistoryOperation>(cmbOperation_->currentData().toInt());
+    if (cmbOperation_->currentIndex() > 0) {
+        const auto op = static_cast<HistoryOperation>(cmbOperation_->currentData().toInt());
+        f.operations = {op};
+        if (op == HistoryOperation::Write)
+            f.operations.push_back(HistoryOperation::ProductionWrite);
+    }
     if (cmbResult_->currentIndex() > 0) f.ok = cmbResult_->currentData().toInt() == 1;
     if (cmbTarget_->currentIndex() > 0) f.targetModel = cmbTarget_->currentData().toInt();
     f.text = txtSearch_->text().trimmed().toStdString();
@@ -258,9 +275,27 @@ HistoryFilter HistoryWindow::currentFilter() const {
 void HistoryWindow::applyFilter() {
     filterTimer_->stop();
     HistoryStore* store = history_.recorder().store();
+    // The chosen row stays chosen when the rows are read again (a new row at the top).
+    const HistoryEntry* chosen = model_->entry(view_->currentIndex().row());
+    const std::int64_t chosenId = chosen != nullptr ? chosen->id : 0;
+    const int column = std::max(0, view_->currentIndex().column());
     model_->reset(store, currentFilter());
+    if (chosenId != 0) {
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            if (model_->entry(row)->id == chosenId) {
+                view_->setCurrentIndex(model_->index(row, column));
+                break;
+            }
+        }
+    }
+    if (store != nullptr) seenVersion_ = store->dataVersion();
     updateButtons();
     updateCount();
+}
+
+void HistoryWindow::refreshIfChanged() {
+    HistoryStore* store = history_.recorder().store();
+    if (store != nullptr && store->dataVersion() != seenVersion_) applyFilter();
 }
 
 void HistoryWindow::updateCount() {
@@ -271,7 +306,7 @@ void HistoryWindow::updateCount() {
         return;
     }
     const std::optional<std::int64_t> n = model_->total();
-    lblCount_->setText(n ? QStringLiteral("%1 operations").arg(*n) : QString());
+    lblCount_->setText(n ? QStringLiteral("%L1 operations").arg(*n) : QString());
 }
 
 void HistoryWindow::updateButtons() {
@@ -317,7 +352,9 @@ void HistoryWindow::cmdOpen_Click() {
     MainWindow& main = history_.window();
     const std::optional<HistoryEntry> entry = currentEntry();
     const std::optional<KeyImage> image = ImageOf(entry, main.dialogs());
-    if (image) OpenImageAsNew(main, *image);
+    if (image && OpenImageAsNew(main, *image))
+        main.statusBar()->showMessage(
+            QStringLiteral("Opened %1 as a new image").arg(RowName(*entry)), 10000);
 }
 
 void HistoryWindow::cmdCompare_Click() {
@@ -352,15 +389,13 @@ void HistoryWindow::cmdExport_Click() {
                             QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*")));
     if (chosen.isEmpty()) return;
     BusyCursor busy;
-    // Every row the filter shows, not only those fetched so far.
-    std::string csv = HistoryCsvHeader();
-    std::optional<HistoryCursor> after;
-    while (true) {
-        const std::vector<HistoryEntry> page = store->list(model_->filter(), 4096, after, true);
-        for (const HistoryEntry& e : page) csv += HistoryCsvRow(e);
-        if (page.size() < 4096) break;
-        after = HistoryCursor{page.back().timeUtcMs, page.back().id};
-    }
+    // Every row the filter shows, not only those fetched so far; the images only when asked.
+    const bool images = chkExportImages_->isChecked();
+    std::string csv = HistoryCsvHeader(images);
+    store->forEach(model_->filter(), images, [&](const HistoryEntry& e) {
+        csv += HistoryCsvRow(e, images);
+        return true;
+    });
     SaveFileBytes(main.dialogs(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()),
                   QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
 }
@@ -372,7 +407,7 @@ void HistoryWindow::cmdClear_Click() {
     const std::optional<std::int64_t> n = store->count({});
     if (!main.dialogs().askYesNo(
             main.windowTitle(),
-            QStringLiteral("The history holds %1 key operations.\r\nClearing it removes them "
+            QStringLiteral("The history holds %L1 key operations.\r\nClearing it removes them "
                            "for good.\r\n\r\nClear the history?")
                 .arg(n.value_or(0)))) {
         return;
@@ -385,14 +420,60 @@ void HistoryWindow::cmdClear_Click() {
 }
 
 void HistoryWindow::keepChanged() {
-    HistoryRetention retention;
     spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+    HistoryRetention retention;
     if (cmbKeep_->currentIndex() == 1) retention.days = spnKeep_->value();
     if (cmbKeep_->currentIndex() == 2) retention.rows = spnKeep_->value();
+    const HistoryRetention kept = ReadHistorySettings().retention;
+    if (retention.days == kept.days && retention.rows == kept.rows) return;
+    MainWindow& main = history_.window();
+    HistoryStore* store = history_.recorder().store();
+    // Nothing is deleted unasked: the question says how many rows would go, and No (or a
+    // history that cannot be counted) leaves the retention as it was.
+    const std::optional<std::int64_t> going =
+        store != nullptr ? store->countBeyond(retention) : std::optional<std::int64_t>(0);
+    if (going != 0) {
+        const bool yes =
+            going && main.dialogs().askYesNo(
+                         main.windowTitle(),
+                         QStringLiteral("Keeping %1 deletes %L2 of the %L3 key operations in the "
+                                        "history, for good.\r\n\r\nDelete them?")
+                             .arg(retention.days > 0
+                                      ? QStringLiteral("the last %L1 days").arg(retention.days)
+                                      : QStringLiteral("the last %L1 rows").arg(retention.rows))
+                             .arg(*going)
+                             .arg(store->count({}).value_or(0)));
+        if (!yes) {
+            showRetention(kept);
+            return;
+        }
+    }
     WriteHistoryRetention(retention);
     history_.configure();
-    if (HistoryStore* store = history_.recorder().store()) store->prune();
+    if (store != nullptr && going != 0) {
+        BusyCursor busy;
+        store = history_.recorder().store();
+        if (store != nullptr && !store->prune())
+            main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
+                                  MessageIcon::Exclamation);
+    }
     applyFilter();
+}
+
+void HistoryWindow::showRetention(const HistoryRetention& retention) {
+    const QSignalBlocker blockCombo(cmbKeep_);
+    const QSignalBlocker blockSpin(spnKeep_);
+    if (retention.days > 0) {
+        cmbKeep_->setCurrentIndex(1);
+        spnKeep_->setValue(retention.days);
+    } else if (retention.rows > 0) {
+        cmbKeep_->setCurrentIndex(2);
+        spnKeep_->setValue(static_cast<int>(std::min<std::int64_t>(retention.rows, 10000000)));
+    } else {
+        cmbKeep_->setCurrentIndex(0);
+        spnKeep_->setValue(365);
+    }
+    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
 }
 
 HistoryWindow* ShowHistoryWindow(KeyHistory& history) {

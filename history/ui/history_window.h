@@ -51,6 +51,8 @@ class HistoryWindow : public QWidget, public WindowContract {
     void updateButtons();
     void updateCount();
     void keepChanged();
+    void showRetention(const HistoryRetention& retention);
+    void refreshIfChanged();
 
     KeyHistory& history_;
     HistoryModel* model_;
@@ -72,6 +74,8 @@ class HistoryWindow : public QWidget, public WindowContract {
     QPushButton* cmdSaveKey_;
     QPushButton* cmdShowRun_;
     QTimer* filterTimer_;
+    QCheckBox* chkExportImages_;
+    std::int64_t seenVersion_ = -1;
 };
 
 // File > History...: shows frmHistory in the main window's window area.

@@ -70,7 +70,8 @@ void RecordKeyOperation(KeyLink& link, const KeyOperationRecord& record) {
 std::int64_t NextProductionRun(KeyLink& link) {
     KeyHistory* history = FindKeyHistory(link.window());
     HistoryStore* store = history != nullptr ? history->recorder().store() : nullptr;
-    return store != nullptr ? store->nextRunNumber().value_or(1) : 1;
+    // Never made up: two runs with one number would mix their keys in the history.
+    return store != nullptr ? store->nextRunNumber().value_or(0) : 0;
 }
 
 KeyHistory* InstallKeyHistory(MainWindow& window) {

@@ -53,7 +53,8 @@ struct KeyOperationRecord {
 // Does nothing when the main window has no history installed.
 void RecordKeyOperation(KeyLink& link, const KeyOperationRecord& record);
 
-// The number of a new production run: one more than the highest recorded, 1 without a history.
+// The number of a new production run: one no run of the history has had; 0 (no run number)
+// when the history cannot give one.
 std::int64_t NextProductionRun(KeyLink& link);
 
 // Makes the main window's history and binds File > History.... The window's own object name

@@ -21,9 +21,9 @@
 #include "app/ui/main_window.h"
 #include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
-#include "link/key_operations.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
+#include "link/key_operations.h"
 #include "link/result_codes.h"
 #include "link/ui/key_link.h"
 
@@ -221,11 +221,13 @@ void ProductionWindow::ProductionLoop() {
         // what the key gets and what the history keeps, whatever happens to the buffer.
         const std::int32_t result = link_.device().writeKey(image_);
         countOutcome(result == kResultOk);
-        if (runNumber_ == 0) runNumber_ = NextProductionRun(link_);
-        RecordKeyOperation(link_, {HistoryOperation::ProductionWrite, result,
-                                   result == kResultOk ? "Data Key Write Completed"
-                                                       : WriteErrorText(result),
-                                   result == kResultOk, image_, runNumber_, ++runPlace_});
+        // Asked once: a history that cannot give a number leaves the whole run without one
+        // (0) rather than with a number another run may have.
+        if (!runNumber_) runNumber_ = NextProductionRun(link_);
+        RecordKeyOperation(
+            link_, {HistoryOperation::ProductionWrite, result,
+                    result == kResultOk ? "Data Key Write Completed" : WriteErrorText(result),
+                    result == kResultOk, image_, *runNumber_, ++runPlace_});
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);

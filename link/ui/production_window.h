@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/ui/window_contract.h"
 #include "keyimage/key_image.h"
@@ -94,7 +95,7 @@ class ProductionWindow : public QDialog, public WindowContract {
     bool loopActive_ = false;
     bool closing_ = false;
     // The history's production run, numbered at its first key, and the keys written in it.
-    std::int64_t runNumber_ = 0;
+    std::optional<std::int64_t> runNumber_;  // 0: the history gave none
     int runPlace_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class HistoryCli : public testing::Test {
                 e.runPlace = i - 1;
             }
             DescribeHistoryImage(e);
+            // Monitor IDs that begin alike, and one a spreadsheet would take for a formula.
+            e.monitorId = std::vector<std::string>{"MON-17", "MON-170", "MON-1799", "=1+1"}[i];
             rows_.push_back(e);
         }
         ASSERT_TRUE(store.addMany(rows_));
@@ -66,6 +69,13 @@ TEST_F(HistoryCli, ListsWithFilters) {
         {{}, 4},
         {{"--op", "write"}, 1},
         {{"--op", "production-write"}, 2},
+        {{"--op", "writes"}, 3},
+        {{"--op", "read,write"}, 2},
+        {{"--monitor", "MON-17"}, 1},
+        {{"--text", "mon-17"}, 3},
+        {{"--since", "2026-12-12T00:00:00Z"}, 2},
+        {{"--since", "2026-12-11T13:00:00.000+01:00"}, 3},
+        {{"--until", "2026-12-11T12:00:00.000+00:00"}, 1},
         {{"--result", "failed"}, 1},
         {{"--result", "ok"}, 3},
         {{"--run", "6"}, 2},
@@ -89,6 +99,11 @@ TEST_F(HistoryCli, ListsWithFilters) {
     EXPECT_NE(all.out.find("  write  failed  Data Key Write Error: Data Key Not Present"),
               std::string::npos);
     EXPECT_NE(all.out.find("run=6/2"), std::string::npos);
+    // Rows that hold an image say so: all but the first.
+    std::size_t images = 0;
+    for (std::size_t at = 0; (at = all.out.find("  image\n", at)) != std::string::npos; ++at)
+        ++images;
+    EXPECT_EQ(images, 3u) << all.out;
 }
 
 TEST_F(HistoryCli, CsvAndJsonCarryEveryRowAndImage) {
@@ -102,12 +117,16 @@ TEST_F(HistoryCli, CsvAndJsonCarryEveryRowAndImage) {
     EXPECT_EQ(rows[0]["target"], "7740RPN(ip)");
     EXPECT_EQ(rows[0]["image"].get<std::string>().size(), 1024u);
 
-    const CliRun csv = history({"--csv"});
-    ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out.rfind(HistoryCsvHeader(), 0), 0u);
-    std::string expected = HistoryCsvHeader();
-    for (const auto& e : rows_) expected += HistoryCsvRow(e);
-    EXPECT_EQ(csv.out, expected);
+    // The CSV leaves the images out unless asked; a formula goes out as text.
+    for (const bool images : {false, true}) {
+        const CliRun csv = images ? history({"--csv", "--with-images"}) : history({"--csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        std::string expected = HistoryCsvHeader(images);
+        for (const auto& e : rows_) expected += HistoryCsvRow(e, images);
+        EXPECT_EQ(csv.out, expected);
+        EXPECT_EQ(csv.out.find("image\r\n") != std::string::npos, images);
+        EXPECT_NE(csv.out.find(",\"'=1+1\","), std::string::npos) << csv.out;
+    }
 }
 
 TEST_F(HistoryCli, ShowWritesARowsImage) {
@@ -128,8 +147,12 @@ TEST_F(HistoryCli, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--op", "erase"},
         {"--result", "maybe"},
-        {"--since", "yesterday"},
+        {"--since", "tomorrow"},
         {"--until", "2026-13-01"},
+        {"--until", "2026-02-31"},
+        {"--until", "2026-02-29"},
+        {"--since", "2026-12-13 10:00+25:00"},
+        {"--op", "read,"},
         {"--csv", "--json"},
         {"show"},
         {"show", "x"},
@@ -141,6 +164,21 @@ TEST_F(HistoryCli, UsageErrors) {
         EXPECT_EQ(run.status, 64) << args[0] << " " << run.err;
         EXPECT_FALSE(run.err.empty()) << args[0];
         EXPECT_TRUE(run.out.empty()) << args[0];
+    }
+}
+
+// A command that only reads makes nothing at a mistyped path.
+TEST(HistoryCliFile, AMissingHistoryIsAnErrorAndNothingIsMade) {
+    TempDir dir;
+    const std::string folder = dir.file("typo");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"history"}, std::vector<std::string>{"history", "show", "1"}}) {
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"--history", folder + "/h.sqlite"});
+        const CliRun run = RunCli(full);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find("there is no history"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder));
     }
 }
 

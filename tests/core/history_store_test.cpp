@@ -136,7 +136,7 @@ TEST(HistoryStore, FiltersAndPaging) {
     HistoryFilter until;
     until.untilUtcMs = 2000;
     HistoryFilter verify;
-    verify.operation = HistoryOperation::Verify;
+    verify.operations = {HistoryOperation::Verify};
     HistoryFilter failed;
     failed.ok = false;
     HistoryFilter text;
@@ -498,7 +498,7 @@ TEST(HistoryStore, TwoProcessesWriteAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(failures, 0) << store.lastError();
     HistoryFilter reads;
-    reads.operation = HistoryOperation::Read;
+    reads.operations = {HistoryOperation::Read};
     EXPECT_EQ(store.count({}).value_or(-1), 2 * kRows);
     EXPECT_EQ(store.count(reads).value_or(-1), kRows);
 }
@@ -550,8 +550,8 @@ TEST(HistoryStore, CsvAndJsonReadBack) {
     rows[1].id = 8;
     DescribeHistoryImage(rows[0]);
 
-    std::string csv = HistoryCsvHeader();
-    for (const auto& e : rows) csv += HistoryCsvRow(e);
+    std::string csv = HistoryCsvHeader(true);
+    for (const auto& e : rows) csv += HistoryCsvRow(e, true);
     const auto table = ParseCsv(csv);
     ASSERT_EQ(table.size(), 3u);
     const auto& header = table[0];
@@ -621,8 +621,20 @@ TEST(HistoryStore, TimeTexts) {
     EXPECT_EQ(ParseHistoryTime("2026-12-13", true).value_or(0), 1797206400000);
     EXPECT_EQ(ParseHistoryTime("2026-12-13 10:15", true).value_or(0), 1797156900000);
     EXPECT_EQ(ParseHistoryTime("2026-12-13T10:15:30", false).value_or(0), 1797156930000);
-    for (const char* bad : {"", "2026-13-01", "2026-12-13 25:00", "yesterday", "2026-12-13x",
-                            "2026-12-13 10:15:30 extra"}) {
+    // As the exports write it, from any zone.
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T11:15:30.123+01:00", false).value_or(0), 1797156930123);
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T05:15:30-0500", false).value_or(0), 1797156930000);
+    EXPECT_EQ(ParseHistoryTime("2026-12-13T10:15:30Z", false).value_or(0), 1797156930000);
+    EXPECT_EQ(ParseHistoryTime("2028-02-29", false).value_or(0), 1835395200000);
+    const std::int64_t midnight = static_cast<std::int64_t>(std::time(nullptr)) / 86400 * 86400000;
+    EXPECT_EQ(ParseHistoryTime("today", false), midnight);
+    EXPECT_EQ(ParseHistoryTime("today", true), midnight + 86400000);
+    EXPECT_EQ(ParseHistoryTime("yesterday", false), midnight - 86400000);
+    EXPECT_EQ(ParseHistoryTime("yesterday", true), midnight);
+    for (const char* bad :
+         {"", "2026-13-01", "2026-12-13 25:00", "tomorrow", "2026-12-13x",
+          "2026-12-13 10:15:30 extra", "2026-02-31", "2026-02-29", "2026-04-31",
+          "2026-12-13T10:15Z+", "2026-12-13T10:15:30.", "2026-12-13T10:15+24:00"}) {
         EXPECT_FALSE(ParseHistoryTime(bad, false)) << bad;
     }
     EXPECT_EQ(HistoryLocalTimeText(1797156930123), "2026-12-13 10:15:30");

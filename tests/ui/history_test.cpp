@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
+#include "history/history_settings.h"
 #include "history/history_store.h"
 #include "history/ui/history_model.h"
 #include "history/ui/history_window.h"
@@ -257,7 +260,7 @@ class HistoryTest : public QObject {
             QCOMPARE(step, 2 * keys + 1);
         }
         HistoryFilter production;
-        production.operation = HistoryOperation::ProductionWrite;
+        production.operations = {HistoryOperation::ProductionWrite};
         auto rows = b.store().list(production, 100, std::nullopt, true);
         std::reverse(rows.begin(), rows.end());
         QCOMPARE(rows.size(), std::size_t(4));
@@ -334,7 +337,7 @@ class HistoryTest : public QObject {
         QCOMPARE(cli.exitCode(), 0);
         QVERIFY2(cli.readAllStandardError().isEmpty(), "corvane-cli warned");
         HistoryFilter reads_;
-        reads_.operation = HistoryOperation::Read;
+        reads_.operations = {HistoryOperation::Read};
         QCOMPARE(b.store().count(reads_).value_or(0), reads + kCliReads);
         for (const HistoryEntry& e : b.rows()) {
             QVERIFY(e.ok);
@@ -387,6 +390,8 @@ class HistoryTest : public QObject {
         QCOMPARE(b.shell.state.KeyBuffer(), image);
         QCOMPARE(b.shell.state.KeyFileName(), kUnsavedFileName);
         QVERIFY(!b.shell.state.BufferModified());
+        QVERIFY(b.shell.window->statusBar()->currentMessage().startsWith(
+            QStringLiteral("Opened History #%1").arg(rows[123].id)));
 
         // Compare with the buffer: the same image, no differences.
         KeyImage edited = image;
@@ -407,8 +412,11 @@ class HistoryTest : public QObject {
         // Export what the filter shows: reads only.
         search->clear();
         auto* operation = w->findChild<QComboBox*>("cmbOperation");
+        operation->setCurrentIndex(2);  // write, which takes production writes in
+        QVERIFY((w->model()->filter().operations ==
+                 std::vector{HistoryOperation::Write, HistoryOperation::ProductionWrite}));
         operation->setCurrentIndex(1);  // read
-        QVERIFY(w->model()->filter().operation == HistoryOperation::Read);
+        QVERIFY(w->model()->filter().operations == std::vector{HistoryOperation::Read});
         const QString csv = b.dir.filePath(QStringLiteral("export.csv"));
         b.shell.dialogs.answerFile(csv);
         w->findChild<QPushButton*>("cmdExport")->click();
@@ -429,6 +437,67 @@ class HistoryTest : public QObject {
         w->findChild<QPushButton*>("cmdClear")->click();
         QCOMPARE(b.store().count({}).value_or(-1), 0);
         QCOMPARE(w->model()->rowCount(), 0);
+    }
+
+    // The retention deletes nothing until the user has read how many rows go and said yes;
+    // rows other programs record show without a filter change, and the chosen row stays.
+    void retentionAsksAndOtherProgramsRowsShow() {
+        Bench b;
+        std::vector<HistoryEntry> rows;
+        for (int i = 0; i < 1500; ++i) {
+            HistoryEntry e;
+            e.timeUtcMs = 1797156755000 + i * 1000;
+            e.ok = true;
+            e.resultText = "Data Key Read Completed";
+            rows.push_back(e);
+        }
+        QVERIFY(b.store().addMany(rows));
+        b.trigger("mnuFileHistory");
+        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        QVERIFY(w);
+        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(),
+                 QLocale().toString(1500) + QStringLiteral(" operations"));
+        auto* keep = w->findChild<QComboBox*>("cmbKeep");
+        auto* count = w->findChild<QSpinBox*>("spnKeep");
+
+        // Picking "Keep the last rows:" with its preset of 365 asks first; No changes nothing.
+        b.shell.dialogs.answer(DialogAnswer::No);
+        keep->setCurrentIndex(2);
+        QCOMPARE(b.shell.dialogs.messages().back().text,
+                 QStringLiteral("Keeping the last 365 rows deletes %1 of the %2 key operations "
+                                "in the history, for good.\r\n\r\nDelete them?")
+                     .arg(QLocale().toString(1135), QLocale().toString(1500)));
+        QCOMPARE(b.store().count({}).value_or(0), 1500);
+        QCOMPARE(keep->currentIndex(), 0);
+        QCOMPARE(ReadHistorySettings().retention.rows, 0);
+
+        // A number that deletes nothing is kept without a question.
+        const std::size_t asked = b.shell.dialogs.messages().size();
+        count->setValue(5000);
+        keep->setCurrentIndex(2);
+        QCOMPARE(ReadHistorySettings().retention.rows, 5000);
+        QCOMPARE(b.shell.dialogs.messages().size(), asked);
+
+        // Yes deletes them.
+        b.shell.dialogs.answer(DialogAnswer::Yes);
+        count->setValue(1000);
+        emit count->editingFinished();
+        QCOMPARE(ReadHistorySettings().retention.rows, 1000);
+        QCOMPARE(b.store().count({}).value_or(0), 1000);
+
+        // A row another program records shows at the top; the chosen row stays chosen.
+        w->view()->setCurrentIndex(w->model()->index(3, 1));
+        const std::int64_t chosen = w->model()->entry(3)->id;
+        {
+            HistoryStore other;
+            QVERIFY(other.open(b.historyFile.toStdString()));
+            HistoryEntry e;
+            e.timeUtcMs = 1797156755000 + 2000 * 1000;
+            e.resultText = "from corvane-cli";
+            QVERIFY(other.add(e));
+        }
+        QTRY_COMPARE(w->model()->entry(0)->resultText, std::string("from corvane-cli"));
+        QCOMPARE(w->model()->entry(w->view()->currentIndex().row())->id, chosen);
     }
 
   private:
