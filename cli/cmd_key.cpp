@@ -2,6 +2,8 @@
 // status, read, write, verify.
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -9,6 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/targets.h"
 #include "app/text_util.h"
@@ -316,6 +322,25 @@ int RunStatus(CliContext& context) {
     return kExitOk;
 }
 
+// Why FILE could not be written, found before a transfer of seconds is spent for nothing;
+// "" when it can be (or is a device or pipe, which only the write itself can tell).
+std::string OutputNotWritable(const std::string& path) {
+    if (path.empty()) return "(empty file name): " + std::string(std::strerror(ENOENT));
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return path + ": " + std::strerror(EISDIR);
+        if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return path + ": " + std::strerror(errno);
+        return {};
+    }
+    if (errno != ENOENT) return path + ": " + std::strerror(errno);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string dir = folder.empty() ? "." : folder.string();
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return path + ": " + std::strerror(errno);
+    return {};
+}
+
 int RunRead(CliContext& context) {
     const auto output = context.args().value("-o");
     if (!output) {
@@ -328,6 +353,10 @@ int RunRead(CliContext& context) {
         target = TargetOption(context);
         if (!target) return kExitUsage;
     }
+    if (const std::string error = OutputNotWritable(*output); !error.empty()) {
+        context.error(error);
+        return kKeyFileNotWritten;
+    }
     KeySession session;
     std::int32_t result = session.open(context, KeySession::Probe::SkipProbe);
     KeyImage image{};
@@ -339,9 +368,14 @@ int RunRead(CliContext& context) {
             outcome = {kResultNoCommunications, false};
         }
     }
+    // Nothing is written after a failed read: a file from it would pass for a key.
+    const std::string error =
+        outcome.ok() ? WriteOutputFile(*output, image.data(), image.size()) : std::string();
+    // The history names the key file only when it was written.
     HistoryRecorder history;
     ConfigureHistory(context, history);
-    HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target, *output);
+    HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target,
+                                         outcome.ok() && error.empty() ? *output : "");
     entry.resultCode = outcome.result;
     entry.resultText = outcome.message();
     entry.ok = outcome.ok();
@@ -350,11 +384,9 @@ int RunRead(CliContext& context) {
     KeyCommandAgency agency(context);
     agency.push(history);
     if (!outcome.ok()) {
-        // Nothing is written: a file from a failed read would pass for a key.
         context.error(outcome.message());
         return outcome.result != kResultOk ? kKeyTransferFailed : kKeyCheckValueInvalid;
     }
-    const std::string error = WriteOutputFile(*output, image.data(), image.size());
     if (!error.empty()) {
         context.error(error);
         return kKeyFileNotWritten;

@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
-#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -822,6 +821,7 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
         int index = 0;
         Bind(s, w, index);
         s.bind(index + 1, static_cast<std::int64_t>(limit));
+        rows.reserve(std::min<std::size_t>(limit, 1024));
         while (s.executeStep()) rows.push_back(ReadRow(s, withImages));
     } catch (const std::exception& e) {
         fail("cannot read " + path_, e);
@@ -833,7 +833,7 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
 bool HistoryStore::forEach(const HistoryFilter& filter, bool withImages,
                            const std::function<bool(const HistoryEntry&)>& row) {
     // Pages of their own: each read is short, and memory stays that of one page.
-    constexpr std::size_t kPage = 2000;
+    constexpr std::size_t kPage = 256;
     std::optional<HistoryCursor> after;
     while (true) {
         error_.clear();
@@ -1121,49 +1121,144 @@ std::string HistoryCsvRow(const HistoryEntry& e, bool withImages) {
     return row + "\r\n";
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] (RFC 3629: no overlong forms, no
+// surrogates), 0 when there is none.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char b = at(0);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size() || at(1) < low || at(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if ((at(k) & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+
+// A JSON string of a text; what is not UTF-8 becomes U+FFFD (texts from a key may hold any
+// byte).
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t n = Utf8SequenceAt(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+                    out += code;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// Members of an object written as an element of the array: two spaces in, four for members.
+struct JsonObjectWriter {
+    std::string out = "  {";
+    bool first = true;
+    std::string& key(const char* name) {
+        out += first ? "\n    \"" : ",\n    \"";
+        first = false;
+        out += name;
+        out += "\": ";
+        return out;
+    }
+    void text(const char* name, std::string_view value) { AppendJsonString(key(name), value); }
+    void number(const char* name, std::int64_t value) { key(name) += std::to_string(value); }
+    void boolean(const char* name, bool value) { key(name) += value ? "true" : "false"; }
+    void null(const char* name) { key(name) += "null"; }
+    std::string finish() { return out + "\n  }"; }
+};
+
+}  // namespace
+
 std::string HistoryJsonObject(const HistoryEntry& e) {
-    nlohmann::ordered_json row;
-    row["id"] = e.id;
-    row["uid"] = e.uid;
-    row["time"] = HistoryIsoTimeText(e.timeUtcMs);
-    row["timeUtcMs"] = e.timeUtcMs;
-    row["operation"] = HistoryOperationName(e.operation);
-    row["targetModel"] = e.targetModel;
-    row["targetType"] = e.targetType;
-    row["target"] = TargetName(e.targetModel, e.targetType);
-    row["port"] = e.port;
-    row["firmware"] = e.firmware;
-    row["resultCode"] = e.resultCode;
-    row["result"] = e.resultText;
-    row["ok"] = e.ok;
-    row["keyFile"] = e.keyFile;
-    row["monitorId"] = e.monitorId;
-    row["monitorName"] = e.monitorName;
+    // Written directly: a million rows go out in seconds, in the layout of an indented array.
+    JsonObjectWriter row;
+    row.number("id", e.id);
+    row.text("uid", e.uid);
+    row.text("time", HistoryIsoTimeText(e.timeUtcMs));
+    row.number("timeUtcMs", e.timeUtcMs);
+    row.text("operation", HistoryOperationName(e.operation));
+    row.number("targetModel", e.targetModel);
+    row.number("targetType", e.targetType);
+    row.text("target", TargetName(e.targetModel, e.targetType));
+    row.text("port", e.port);
+    row.text("firmware", e.firmware);
+    row.number("resultCode", e.resultCode);
+    row.text("result", e.resultText);
+    row.boolean("ok", e.ok);
+    row.text("keyFile", e.keyFile);
+    row.text("monitorId", e.monitorId);
+    row.text("monitorName", e.monitorName);
     if (e.image) {
         char check[8];
         std::snprintf(check, sizeof check, "%04X", e.checkValue());
-        row["checkValue"] = check;
-        row["checkValueValid"] = e.checkValueValid();
-        row["image"] = HexImage(*e.image);
+        row.text("checkValue", check);
+        row.boolean("checkValueValid", e.checkValueValid());
+        row.text("image", HexImage(*e.image));
     } else {
-        row["checkValue"] = nullptr;
-        row["checkValueValid"] = nullptr;
-        row["image"] = nullptr;
+        row.null("checkValue");
+        row.null("checkValueValid");
+        row.null("image");
     }
     if (e.runNumber > 0) {
-        row["run"] = e.runNumber;
-        row["place"] = e.runPlace;
+        row.number("run", e.runNumber);
+        row.number("place", e.runPlace);
     }
-    // Texts from a key may hold any byte; replace what is not UTF-8 rather than fail. Indented
-    // as an element of the array.
-    const std::string text =
-        row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    std::string out = "  ";
-    for (const char c : text) {
-        out += c;
-        if (c == '\n') out += "  ";
-    }
-    return out;
+    return row.finish();
 }
 
 std::string HistoryJson(const std::vector<HistoryEntry>& entries) {

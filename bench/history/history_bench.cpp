@@ -1,5 +1,7 @@
-// The key history with 100,000 operations in it, each figure printed against its limit:
+// The key history with 100,000 operations in it (HISTORY_BENCH_ROWS for another number), each
+// figure printed against its limit:
 //  - what recording one operation adds to it (one prepared insert in its own transaction);
+//  - every row streamed oldest first as CSV and as JSON with images, as corvane-cli writes them;
 //  - File > History... up to the window shown with its first rows;
 //  - filtering as the user types: a text, an operation, a date range.
 // Runs under any Qt platform; scripts/bench uses the offscreen one.
@@ -34,10 +36,13 @@ namespace {
 
 int gOver = 0;
 
-constexpr int kRows = 100000;
+// HISTORY_BENCH_ROWS=1000000 measures the goals at a million rows (generating takes minutes).
+int kRows = 100000;
 constexpr double kRecordLimitMs = 5;
 constexpr double kOpenLimitMs = 300;
 constexpr double kFilterLimitMs = 100;
+// corvane-cli history, --csv and --json: under 5 s at a million rows, so in proportion here.
+constexpr double kStreamLimitMsPerMillion = 5000;
 
 void Line(const std::string& what, double value, const char* unit, double limit) {
     const bool within = value <= limit;
@@ -117,6 +122,25 @@ void Record(const std::string& path) {
     Line("Recording one key operation, 95th percentile", times[190], "ms", kRecordLimitMs);
 }
 
+// Every row oldest first, written as it is read, as corvane-cli history --csv and --json do.
+void Stream(const std::string& path) {
+    HistoryStore store;
+    if (!store.open(path, HistoryAccess::Read)) return;
+    const double limit = kStreamLimitMsPerMillion * kRows / 1e6;
+    for (const bool json : {false, true}) {
+        std::size_t bytes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        store.forEach({}, json, [&](const HistoryEntry& e) {
+            bytes += json ? HistoryJsonObject(e).size() : HistoryCsvRow(e).size();
+            return true;
+        });
+        Line(std::string(json ? "Every row as JSON with its image" : "Every row as CSV") + " (" +
+                 std::to_string(kRows) + " rows, " + std::to_string(bytes >> 20) + " MB)",
+             Ms(clock), "ms", limit);
+    }
+}
+
 void Window(const QString& path) {
     Shell shell(50);
     WriteSetting(QStringLiteral("history"), QStringLiteral("file"), path);
@@ -173,6 +197,8 @@ void Window(const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (const char* rows = std::getenv("HISTORY_BENCH_ROWS"))
+        kRows = std::max(1000, std::atoi(rows));
     IsolatedSettings settings;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
@@ -181,6 +207,7 @@ int main(int argc, char** argv) {
     Generate(path.toStdString());
     std::printf("(generated %d rows in %.1f s)\n", kRows, Ms(clock) / 1000);
     Record(path.toStdString());
+    Stream(path.toStdString());
     Window(path);
     return gOver == 0 ? 0 : 1;
 }

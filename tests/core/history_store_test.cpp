@@ -218,9 +218,130 @@ TEST(HistoryStore, ANewerSchemaIsLeftAlone) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before(std::istreambuf_iterator<char>(in), {});
+    for (const HistoryAccess access : {HistoryAccess::Write, HistoryAccess::Read}) {
+        HistoryStore store;
+        EXPECT_FALSE(store.open(path, access));
+        EXPECT_NE(store.lastError().find("newer version"), std::string::npos) << store.lastError();
+    }
+    // Not even the journal mode changed.
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+}
+
+// Key images are for their owner alone: a new folder 0700, the database and its -wal and
+// -shm 0600, whatever the umask.
+TEST(HistoryStore, ANewHistoryIsPrivate) {
+    TempFolder dir;
+    const mode_t old = umask(0);
     HistoryStore store;
-    EXPECT_FALSE(store.open(path));
-    EXPECT_NE(store.lastError().find("newer version"), std::string::npos) << store.lastError();
+    const bool opened = store.open(dir.file("a/b/h.sqlite"));
+    umask(old);
+    ASSERT_TRUE(opened) << store.lastError();
+    HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+    ASSERT_TRUE(store.add(e)) << store.lastError();
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(dir.path() / "a"), 0700u);
+    EXPECT_EQ(mode(dir.path() / "a/b"), 0700u);
+    for (const char* name : {"h.sqlite", "h.sqlite-wal", "h.sqlite-shm"})
+        EXPECT_EQ(mode(dir.path() / "a/b" / name), 0600u) << name;
+}
+
+// Reading makes nothing at a missing path, and lists a history in a folder it cannot write.
+TEST(HistoryStore, ReadingMakesNothingAndReadsAReadOnlyFolder) {
+    TempFolder dir;
+    HistoryStore missing;
+    EXPECT_FALSE(missing.open(dir.file("typo/h.sqlite"), HistoryAccess::Read));
+    EXPECT_FALSE(fs::exists(dir.path() / "typo"));
+    EXPECT_FALSE(missing.open(dir.file("h.sqlite"), HistoryAccess::Read));
+    EXPECT_FALSE(fs::exists(dir.path() / "h.sqlite"));
+
+    const fs::path folder = dir.path() / "ro";
+    fs::create_directory(folder);
+    {
+        HistoryStore store;
+        ASSERT_TRUE(store.open((folder / "h.sqlite").string())) << store.lastError();
+        HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+        ASSERT_TRUE(store.add(e)) << store.lastError();
+    }
+    // Root writes into any folder whatever its mode: it gets a read-only bind mount instead.
+    bool mounted = false;
+    if (geteuid() == 0) {
+        mounted =
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        if (!mounted) GTEST_SKIP() << "root needs a read-only mount, which failed";
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    HistoryStore store;
+    EXPECT_TRUE(store.open((folder / "h.sqlite").string(), HistoryAccess::Read))
+        << store.lastError();
+    EXPECT_EQ(store.count({}).value_or(-1), 1) << store.lastError();
+    EXPECT_EQ(store.list({}, 10).size(), 1u);
+    if (mounted) umount2(folder.c_str(), MNT_DETACH);
+}
+
+// A history kept busy past the busy time-out loses no record: it is kept and written when the
+// history is free; and a record never turns into a long prune of a lowered retention.
+TEST(HistoryStore, ABusyHistoryDropsNoRecord) {
+    TempFolder dir;
+    const std::string path = dir.file("h.sqlite");
+    HistoryRecorder recorder;
+    recorder.configure(path, {});
+    ASSERT_NE(recorder.store(), nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another program holds the write lock longer than anyone waits.
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::ofstream(path + ".locked") << "1";
+        sleep(12);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    while (!fs::exists(path + ".locked")) usleep(10000);
+    HistoryEntry e = Entry(HistoryOperation::Read, 1, true);
+    EXPECT_TRUE(recorder.record(e)) << recorder.lastError();
+    EXPECT_EQ(recorder.pending(), 1u);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(recorder.flush());
+    EXPECT_EQ(recorder.pending(), 0u);
+    EXPECT_EQ(recorder.store()->count({}).value_or(-1), 1);
+    EXPECT_FALSE(recorder.takeFirstFailure());
+}
+
+TEST(HistoryStore, ARecordPrunesAFewRowsAtMost) {
+    TempFolder dir;
+    HistoryStore store;
+    ASSERT_TRUE(store.open(dir.file("h.sqlite")));
+    std::vector<HistoryEntry> rows;
+    for (int i = 0; i < 5000; ++i) rows.push_back(Entry(HistoryOperation::Read, i, false));
+    ASSERT_TRUE(store.addMany(rows));
+    store.setRetention({0, 10});
+    EXPECT_EQ(store.countBeyond(store.retention()).value_or(-1), 4990);
+    HistoryEntry e = Entry(HistoryOperation::Read, 6000, true);
+    ASSERT_TRUE(store.add(e));
+    const std::int64_t left = store.count({}).value_or(-1);
+    EXPECT_GT(left, 4900);
+    std::vector<std::int64_t> seen;
+    ASSERT_TRUE(store.prune([&](std::int64_t done) {
+        seen.push_back(done);
+        return true;
+    }));
+    EXPECT_EQ(store.count({}).value_or(-1), 10);
+    EXPECT_FALSE(seen.empty());  // in several transactions
+    EXPECT_EQ(store.countBeyond(store.retention()).value_or(-1), 0);
 }
 
 // Two programs in production mode at once, both begun before either wrote a key, get runs of
@@ -584,6 +705,13 @@ TEST(HistoryStore, CsvAndJsonReadBack) {
     EXPECT_EQ(json[0]["checkValueValid"], true);
     EXPECT_TRUE(json[1]["image"].is_null());
     EXPECT_FALSE(json[1].contains("run"));
+
+    // Any byte a key may hold comes out as valid JSON: controls escaped, what is not UTF-8
+    // replaced.
+    rows[1].monitorName = std::string("a\x01\"\\\t\xff\xc3\xa9\xe2\x82", 10);
+    const auto odd = nlohmann::json::parse(HistoryJson(rows));
+    EXPECT_EQ(odd[1]["monitorName"], "a\x01\"\\\t\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(nlohmann::json::parse(HistoryJson({})).size(), 0u);
 }
 
 // Local time in UTC for as long as it lives.

@@ -1,6 +1,7 @@
 // corvane-cli read, write and verify record themselves in the key history against the
 // simulator, --no-history records nothing, and a history that cannot be written costs one
 // warning line and nothing else.
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,22 @@ class CliHistoryTest : public testing::Test {
     QTemporaryDir dir_;
     SimProcess sim_;
 };
+
+// read -o to a file that cannot be written says so before any transfer and records nothing;
+// a read whose file cannot be written records the read without naming a file.
+TEST_F(CliHistoryTest, AReadNamesItsFileOnlyWhenWritten) {
+    start(test::PatternImage(4));
+    const std::string history = file("h.sqlite");
+    auto r = run({"read", "-o", file("missing/x.key")}, history);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("missing/x.key"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(history)));
+    r = run({"read", "-o", file("back.key")}, history);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto list = rows();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].keyFile, file("back.key"));
+}
 
 TEST_F(CliHistoryTest, KeyCommandsRecordWhatTheyMoved) {
     const KeyImage key = test::PatternImage(4);
