@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "agency/agency_settings.h"
+#include "agency/ui/agency_window.h"
 #include "app/targets.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -153,6 +154,8 @@ void AgencySync::notice(const KeyDrift& drift, const KeyImage& read) {
 AgencySync* InstallAgencyRecord(MainWindow& window) {
     KeyHistory* history = FindKeyHistory(window);
     if (history == nullptr) return nullptr;
+    window.setCommand(QStringLiteral("mnuFileAgency"), [&window] { ShowAgencyWindow(window); });
+    window.setCommand(QStringLiteral("mnuSetupAgency"), [&window] { RunAgencySetup(window); });
     return new AgencySync(window, *history);
 }
 

@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#ifdef CORVANE_AGENCY_WIDGETS
+#include <QApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,9 +21,14 @@ class ServerEnvironment : public testing::Environment {
 
 }  // namespace
 
-// The simulator tests run the event loop, so the program has an application object.
+// The simulator tests run the event loop, so the program has an application object; the
+// window tests need widgets.
 int main(int argc, char** argv) {
+#ifdef CORVANE_AGENCY_WIDGETS
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new ServerEnvironment);
     return RUN_ALL_TESTS();
