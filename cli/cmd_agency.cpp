@@ -1,5 +1,9 @@
 // The agency record: setting up its schema, sending the key history to it, and its view of
 // every monitor ID; and what the key commands do with it after a read, write or verify.
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -49,6 +53,54 @@ AgencyChoice ChooseAgency(const CliContext& context) {
             EnvSet("PGHOST") || EnvSet("PGHOSTADDR") || EnvSet("PGSERVICE") || EnvSet("PGDATABASE");
     }
     return choice;
+}
+
+// The terminal's settings while a password is typed, put back should the user break off.
+termios gTerminal{};
+
+void RestoreTerminalAndStop(int signal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The password typed on the terminal without echo; nullopt when standard input is not a
+// terminal or nothing was typed.
+std::optional<std::string> AskPassword(const char* prompt) {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &gTerminal) != 0) return std::nullopt;
+    termios quiet = gTerminal;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    auto* oldInt = std::signal(SIGINT, RestoreTerminalAndStop);
+    auto* oldTerm = std::signal(SIGTERM, RestoreTerminalAndStop);
+    // Echo goes off before the prompt shows, so nothing typed after it is ever shown.
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    std::string typed;
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+        if (c != '\r') typed += c;
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gTerminal);
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    std::fputs("\n", stderr);
+    if (typed.empty()) return std::nullopt;
+    return typed;
+}
+
+// Connects (or makes the record, for init); when the server wants a password that neither the
+// connection text, PGPASSWORD nor ~/.pgpass gave, asks for it once on the terminal. libpq
+// takes it from PGPASSWORD, which only this process sees.
+bool ConnectAsking(AgencyClient& client, bool init) {
+    const auto attempt = [&] { return init ? client.init() : client.connect(); };
+    if (attempt()) return true;
+    if (client.lastFailure() != AgencyFailure::Password || EnvSet("PGPASSWORD")) return false;
+    const std::optional<std::string> password = AskPassword("Password for the agency record: ");
+    if (!password) return false;
+    setenv("PGPASSWORD", password->c_str(), 1);
+    client.disconnect();
+    return attempt();
 }
 
 }  // namespace
@@ -138,22 +190,12 @@ nlohmann::json RecordJson(const AgencyRecord& r) {
     return j;
 }
 
-// RFC 4180: a field with a comma, quote or line break goes in quotes, quotes doubled.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
+// One CSV row, its fields written as the history's CSV writes them.
 std::string CsvLine(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != 0) line += ',';
-        line += CsvField(fields[i]);
+        line += HistoryCsvField(fields[i]);
     }
     return line + "\r\n";
 }
@@ -350,7 +392,7 @@ int RunAgency(CliContext& context) {
     }
     AgencyClient client(choice.connection, choice.station, kAgencyCommandConnectSeconds);
     if (what == "init") {
-        if (!client.init()) {
+        if (!ConnectAsking(client, true)) {
             context.error(client.lastError());
             return kExitUnreadable;
         }
@@ -358,7 +400,7 @@ int RunAgency(CliContext& context) {
                       std::to_string(AgencyClient::kSchemaVersion) + ").\r\n");
         return Finish(context);
     }
-    if (!client.connect()) {
+    if (!ConnectAsking(client, false)) {
         context.error(client.lastError());
         return kExitUnreadable;
     }

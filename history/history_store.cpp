@@ -1090,6 +1090,10 @@ std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDa
     return static_cast<std::int64_t>(when) * 1000 + ms;
 }
 
+std::string HistoryCsvField(std::string_view text) {
+    return CsvField(text);
+}
+
 std::string HistoryCsvHeader(bool withImages) {
     return std::string(
                "id,time,operation,target,port,firmware,result_code,result,ok,key_file,"

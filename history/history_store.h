@@ -210,6 +210,9 @@ std::string NewHistoryUid();
 // element of the array as HistoryJson writes it, for writing rows as they are read.
 std::string HistoryCsvHeader(bool withImages = false);
 std::string HistoryCsvRow(const HistoryEntry& entry, bool withImages = false);
+// One CSV field (RFC 4180), a text a spreadsheet would take as a formula kept as text: the CSV
+// of every listing of key operations writes its fields through this.
+std::string HistoryCsvField(std::string_view text);
 std::string HistoryJsonObject(const HistoryEntry& entry);
 std::string HistoryJson(const std::vector<HistoryEntry>& entries);
 

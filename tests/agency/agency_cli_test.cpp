@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,6 +198,53 @@ TEST_F(AgencyCli, APasswordInTheConnectionTextIsRefused) {
     const auto r = RunCli({"agency", "list", "--agency", admin_conninfo() + " password=x"});
     EXPECT_EQ(r.status, 64);
     EXPECT_NE(r.err.find("holds a password"), std::string::npos) << r.err;
+}
+
+TEST_F(AgencyCli, CsvListingsKeepFormulasAsText) {
+    // A monitor ID another laptop wrote that a spreadsheet would run.
+    recordWrite(MonitorKey("OAK-1ST", 5), "=HYPERLINK(\"http://x\",\"y\")");
+    const auto list = RunCli({"agency", "list", "--csv", "--agency", admin_conninfo()});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","), std::string::npos)
+        << list.out;
+}
+
+// Reads the terminal's output until it holds `until` (or the program has gone).
+bool ReadTerminal(int master, std::string& seen, const std::string& until) {
+    char buffer[256];
+    while (until.empty() || seen.find(until) == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) return false;
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return until.empty();
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+TEST_F(AgencyCli, OnATerminalThePasswordIsAskedForWithoutEcho) {
+    ensureUser("jo", "corvane_technician");
+    const std::string text = PrivatePostgres::instance().conninfo(database_, "jo");
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        unsetenv("PGPASSWORD");
+        execl(CORVANE_CLI_PATH, "corvane-cli", "agency", "list", "--agency", text.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    EXPECT_TRUE(ReadTerminal(master, seen, "Password for the agency record: ")) << seen;
+    const std::string typed = "secret-jo\n";
+    EXPECT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ReadTerminal(master, seen, "");
+    close(master);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_EQ(seen.find("secret-jo"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("refused"), std::string::npos) << seen;
 }
 
 }  // namespace
