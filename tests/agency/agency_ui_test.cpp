@@ -1,7 +1,7 @@
 // The agency record in the window program against the private server: the monitors' view and
 // its "differs" filter, a monitor's timeline, a written image opened as a new image with Open's
-// question, the setup dialog that refuses a password and keeps a connection, and the
-// background push after a key operation against the device simulator.
+// question, compared and saved, the setup dialog that refuses a password and keeps a connection,
+// and the background push after a key operation against the device simulator.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -24,6 +24,8 @@
 #include "app/ui/settings.h"
 #include "history/ui/key_history.h"
 #include "link/ui/key_link.h"
+#include "reports/ui/compare_commands.h"
+#include "reports/ui/report_window.h"
 #include "sim_process.h"
 #include "ui_test_support.h"
 
@@ -161,6 +163,25 @@ TEST_F(AgencyWindowTest, ListsMonitorsFiltersDiffersShowsTimelineAndOpensAnImage
                              "\r\n\r\nContinue opening file?"));
     EXPECT_EQ(shell_->state.KeyBuffer(), TestImage(2));
     EXPECT_FALSE(shell_->state.BufferModified());
+
+    // Compared with the image under edit: the key differences report names the operation.
+    KeyImage edited = TestImage(2);
+    edited[20] ^= 1;
+    shell_->state.setKeyBuffer(edited);
+    QSignalSpy compared(w, &AgencyWindow::imageFetched);
+    w->findChild<QPushButton*>("cmdCompare")->click();
+    ASSERT_TRUE(compared.wait(kWaitMs));
+    auto* report = qobject_cast<ReportWindow*>(shell_->window->findChildWindow(kCompareWindowName));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->reportText().contains("Agency M2")) << report->reportText().toStdString();
+
+    // Saved as a key file.
+    const QString saved = dir_.filePath(QStringLiteral("saved.key"));
+    shell_->dialogs.answerFile(saved);
+    QSignalSpy savedSpy(w, &AgencyWindow::imageFetched);
+    w->findChild<QPushButton*>("cmdSaveKey")->click();
+    ASSERT_TRUE(savedSpy.wait(kWaitMs));
+    EXPECT_EQ(ReadImageFile(saved.toStdString()), TestImage(2));
 }
 
 TEST_F(AgencyWindowTest, WithoutAnAgencyRecordTheWindowSaysHowToSetOneUp) {
