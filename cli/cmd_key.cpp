@@ -18,6 +18,7 @@
 
 #include "app/targets.h"
 #include "app/text_util.h"
+#include "cli/cli_agency.h"
 #include "cli/cli_command.h"
 #include "cli/cli_history.h"
 #include "history/history_store.h"
@@ -96,7 +97,7 @@ std::vector<OptionSpec> WithHistoryOptions(std::vector<OptionSpec> options) {
                        "the key history to record in (default: the settings' "
                        "history/file, else the data folder's)"});
     options.push_back({"--no-history", "", "record nothing in the key history"});
-    return options;
+    return WithAgencyOptions(std::move(options));
 }
 
 // A device named without a folder is opened in /dev. When /dev has no such device, the
@@ -390,18 +391,18 @@ int RunRead(CliContext& context) {
     // Nothing is written after a failed read: a file from it would pass for a key.
     const std::string error =
         outcome.ok() ? WriteOutputFile(*output, image.data(), image.size()) : std::string();
-    {
-        // The history names the key file only when it was written.
-        HistoryRecorder history;
-        ConfigureHistory(context, history);
-        HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target,
-                                             outcome.ok() && error.empty() ? *output : "");
-        entry.resultCode = outcome.result;
-        entry.resultText = outcome.message();
-        entry.ok = outcome.ok();
-        entry.image = HistoryReadImage(outcome.result, image);
-        RecordHistory(context, history, entry);
-    }
+    // The history names the key file only when it was written.
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    HistoryEntry entry = KeyCommandEntry(HistoryOperation::Read, session, target,
+                                         outcome.ok() && error.empty() ? *output : "");
+    entry.resultCode = outcome.result;
+    entry.resultText = outcome.message();
+    entry.ok = outcome.ok();
+    entry.image = HistoryReadImage(outcome.result, image);
+    RecordHistory(context, history, entry);
+    KeyCommandAgency agency(context);
+    agency.push(history);
     if (!outcome.ok()) {
         context.error(outcome.message());
         return outcome.result != kResultOk ? kKeyTransferFailed : kKeyCheckValueInvalid;
@@ -418,7 +419,7 @@ int RunRead(CliContext& context) {
             context.print("\r\n" + m.title + "\r\n" + m.text + "\r\n");
         }
     }
-    return kExitOk;
+    return agency.checkDrift(history, entry, kExitOk);
 }
 
 // The family's parameter check before a write. Errors refuse the write unless forced;
@@ -446,7 +447,18 @@ bool ParameterCheckAllowsWrite(CliContext& context, const KeyImage& image, int t
     return false;
 }
 
+int WriteKey(CliContext& context, HistoryRecorder& history);
+
 int RunWrite(CliContext& context) {
+    HistoryRecorder history;
+    ConfigureHistory(context, history);
+    const int code = WriteKey(context, history);
+    // Only what was recorded is sent: a write refused before the tool was opened left no row.
+    KeyCommandAgency(context).push(history);
+    return code;
+}
+
+int WriteKey(CliContext& context, HistoryRecorder& history) {
     if (!context.args().value("--target")) {
         context.error("write needs --target VALUE");
         return kExitUsage;
@@ -463,8 +475,6 @@ int RunWrite(CliContext& context) {
     if (!ParameterCheckAllowsWrite(context, image, target->model)) return kKeyCheckRefused;
 
     KeySession session;
-    HistoryRecorder history;
-    ConfigureHistory(context, history);
     const std::string& keyFile = context.args().positional[0];
     const std::int32_t opened = session.open(context, KeySession::Probe::SkipProbe);
     if (opened != kResultOk) {
@@ -532,6 +542,7 @@ int RunVerify(CliContext& context) {
         entry.resultCode = opened;
         entry.resultText = ReadErrorText(opened);
         RecordHistory(context, history, entry);
+        KeyCommandAgency(context).push(history);
         return kKeyTransferFailed;
     }
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(session.device(), *file.image);
@@ -540,13 +551,15 @@ int RunVerify(CliContext& context) {
     entry.ok = outcome.ok();
     entry.image = HistoryReadImage(outcome.result, outcome.keyImage);
     RecordHistory(context, history, entry);
+    KeyCommandAgency agency(context);
+    agency.push(history);
     switch (outcome.verdict) {
         case VerifyVerdict::Same:
             PrintLine(context, outcome.message());
-            return kExitOk;
+            return agency.checkDrift(history, entry, kExitOk);
         case VerifyVerdict::Different:
             PrintLine(context, outcome.message());
-            return kKeyDifferent;
+            return agency.checkDrift(history, entry, kKeyDifferent);
         case VerifyVerdict::InvalidCheckValue:
             context.error(outcome.message());
             return kKeyCheckValueInvalid;
@@ -556,6 +569,11 @@ int RunVerify(CliContext& context) {
     context.error(outcome.message());
     return kKeyTransferFailed;
 }
+
+const OptionSpec kFailOnDrift = {
+    "--fail-on-drift", "",
+    "exit 1 when the key is not the key last written for its monitor ID (agency record, else "
+    "the key history)"};
 
 constexpr std::string_view kExitCodes = " Exit 4 when the programmer or the key fails.";
 
@@ -571,7 +589,8 @@ const bool kRegistered =
          "check value. With --target also the identification warnings." +
              std::string(kExitCodes),
          WithHistoryOptions({{"-o", "FILE", "where the 512 bytes go"},
-                             {"--target", "VALUE", "compare the key's identification"}}),
+                             {"--target", "VALUE", "compare the key's identification"},
+                             kFailOnDrift}),
          0, 0, RunRead}) &&
     RegisterCliCommand(
         {"write", "FILE --target VALUE [--force] [--no-verify] [--device PATH | --port N] [--dk]",
@@ -586,7 +605,7 @@ const bool kRegistered =
         {"verify", "FILE [--device PATH | --port N] [--dk]",
          "Compares the key with a key file, all 512 bytes: exit 1 when they differ." +
              std::string(kExitCodes),
-         WithHistoryOptions({}), 1, 1, RunVerify});
+         WithHistoryOptions({kFailOnDrift}), 1, 1, RunVerify});
 
 }  // namespace
 

@@ -173,6 +173,8 @@ const std::vector<CommandGroup>& CommandGroups() {
           {"verify", "compare the key with a key file"}}},
         {"History of key operations",
          {{"history", "list the operations recorded, or write the image of one"}}},
+        {"The agency record (PostgreSQL)",
+         {{"agency", "set it up, send the history to it, list monitors and their keys"}}},
     };
     return groups;
 }

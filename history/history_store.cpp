@@ -875,6 +875,46 @@ std::optional<HistoryEntry> HistoryStore::find(std::int64_t id) {
     return std::nullopt;
 }
 
+std::vector<HistoryEntry> HistoryStore::unsent(std::size_t limit) {
+    std::vector<HistoryEntry> rows;
+    error_.clear();
+    if (!db_) {
+        error_ = "the history is not open";
+        return rows;
+    }
+    try {
+        SQLite::Statement s(db_->db, std::string("SELECT ") + kColumns + kImageColumn +
+                                         " FROM operations WHERE agency_sent = 0"
+                                         " ORDER BY id LIMIT ?");
+        s.bind(1, static_cast<std::int64_t>(limit));
+        while (s.executeStep()) rows.push_back(ReadRow(s, true));
+    } catch (const std::exception& e) {
+        fail("cannot read " + path_, e);
+        rows.clear();
+    }
+    return rows;
+}
+
+bool HistoryStore::markSent(const std::vector<std::int64_t>& ids) {
+    if (!db_) {
+        error_ = "the history is not open";
+        return false;
+    }
+    try {
+        SQLite::Transaction transaction(db_->db);
+        SQLite::Statement s(db_->db, "UPDATE operations SET agency_sent = 1 WHERE id = ?");
+        for (const std::int64_t id : ids) {
+            s.bind(1, static_cast<std::int64_t>(id));
+            s.exec();
+            s.reset();
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception& e) {
+        return fail("cannot write " + path_, e);
+    }
+}
+
 std::int64_t HistoryStore::dataVersion() {
     if (!db_) return -1;
     try {
@@ -1048,6 +1088,10 @@ std::optional<std::int64_t> ParseHistoryTime(std::string_view text, bool endOfDa
     const std::time_t when = std::mktime(&tm);
     if (when == static_cast<std::time_t>(-1)) return std::nullopt;
     return static_cast<std::int64_t>(when) * 1000 + ms;
+}
+
+std::string HistoryCsvField(std::string_view text) {
+    return CsvField(text);
 }
 
 std::string HistoryCsvHeader(bool withImages) {

@@ -150,6 +150,11 @@ class HistoryStore {
                  const std::function<bool(const HistoryEntry&)>& row);
     std::optional<std::int64_t> count(const HistoryFilter& filter);
     std::optional<HistoryEntry> find(std::int64_t id);
+    // The rows not yet sent to the agency's record, oldest first, with their images; empty
+    // with lastError() set when the history cannot be read.
+    std::vector<HistoryEntry> unsent(std::size_t limit);
+    // Marks rows as sent to the agency's record, in one transaction.
+    bool markSent(const std::vector<std::int64_t>& ids);
     // A number that changes whenever another connection (another program) has committed a
     // change; -1 when it cannot be read.
     std::int64_t dataVersion();
@@ -205,6 +210,9 @@ std::string NewHistoryUid();
 // element of the array as HistoryJson writes it, for writing rows as they are read.
 std::string HistoryCsvHeader(bool withImages = false);
 std::string HistoryCsvRow(const HistoryEntry& entry, bool withImages = false);
+// One CSV field (RFC 4180), a text a spreadsheet would take as a formula kept as text: the CSV
+// of every listing of key operations writes its fields through this.
+std::string HistoryCsvField(std::string_view text);
 std::string HistoryJsonObject(const HistoryEntry& entry);
 std::string HistoryJson(const std::vector<HistoryEntry>& entries);
 

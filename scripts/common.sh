@@ -10,7 +10,7 @@ CORVANE_BUILD_PACKAGES=(
   cmake g++ make ccache pkg-config gzip
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev libgl-dev qt6-qpa-plugins
   fonts-dejavu-core fonts-liberation2 jq
-  libcli11-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
+  libcli11-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev libpqxx-dev
 )
 # What the tests, the benchmarks and the fuzz build need besides: GoogleTest and Google
 # Benchmark, pdftotext for printed pages, Xvfb for the desktop tests, clang with libFuzzer,
@@ -19,7 +19,7 @@ CORVANE_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   poppler-utils xvfb xauth openbox xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
-  dpkg-dev lintian desktop-file-utils man-db
+  dpkg-dev lintian desktop-file-utils man-db postgresql
 )
 
 # Prints a stage of the work, so a long first run shows where it is.

@@ -159,6 +159,7 @@ void MainWindow::buildMenus() {
             &MainWindow::mnuFileCRC_Click);
     addItem(file, "mnuFileCompare", "Compare with &Key File...")->setEnabled(false);
     addItem(file, "mnuFileHistory", "Histor&y...")->setEnabled(false);
+    addItem(file, "mnuFileAgency", "A&gency Record...")->setEnabled(false);
     file->addSeparator();
     connect(addItem(file, "mnuFileExit", "E&xit"), &QAction::triggered, this,
             &MainWindow::mnuFileExit_Click);
@@ -176,6 +177,7 @@ void MainWindow::buildMenus() {
     setup->addSeparator();
     connect(addItem(setup, "mnuTarget", "&Target"), &QAction::triggered, this,
             &MainWindow::mnuTarget_Click);
+    addItem(setup, "mnuSetupAgency", "&Agency Record...")->setEnabled(false);
 
     QMenu* datakey = bar->addMenu(QStringLiteral("&Datakey"));
     datakey->setObjectName(QStringLiteral("mnuDatakey"));

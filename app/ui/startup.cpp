@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "agency/ui/agency_sync.h"
 #include "app/command_line.h"
 #include "app/targets.h"
 #include "app/ui/about_dialog.h"
@@ -124,6 +125,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallHelpKeys(*window);
     ConnectStartPanel(*window, *InstallStartPanel(*window), *InstallDesktopHabits(*window));
     KeyLink* link = InstallKeyOperations(*window);
+    InstallAgencyRecord(*window);
     if (options.configureLink) options.configureLink(*link);
 
     // The splash stays up for its first wait.

@@ -55,8 +55,9 @@ class MainWindowTest : public QObject {
                               "Save &Report As...", "-", "Display Data Buffer (&Hex)",
                               "&Display Data Buffer Report", "&Print Report", "-",
                               "Show Buffer &Checksum", "Compare with &Key File...", "Histor&y...",
-                              "-", "E&xit"}));
-        QCOMPARE(MenuLayout(w, "mnuSetup"), (QStringList{"&Port", "-", "&Target"}));
+                              "A&gency Record...", "-", "E&xit"}));
+        QCOMPARE(MenuLayout(w, "mnuSetup"),
+                 (QStringList{"&Port", "-", "&Target", "&Agency Record..."}));
         QCOMPARE(MenuLayout(w, "mnuPortMenu"), (QStringList{"&Settings", "&Reconnect"}));
         QCOMPARE(MenuLayout(w, "mnuDatakey"),
                  (QStringList{"&Verify Data Key", "&Compare Data Key with Buffer", "-",
