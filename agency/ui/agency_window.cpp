@@ -23,6 +23,7 @@
 #include "agency/ui/agency_sync.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/plain_text.h"
 #include "app/version.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "reports/ui/compare_commands.h"
@@ -54,7 +55,7 @@ QString CheckText(int checkValue) {
 QTableWidgetItem* Cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setToolTip(text.toHtmlEscaped());
+    item->setToolTip(PlainToolTip(text));
     return item;
 }
 
@@ -185,10 +186,9 @@ AgencyWindow::AgencyWindow(MainWindow& main, QWidget* parent)
                          QStringLiteral("Result"), QStringLiteral("Station / user"),
                          QStringLiteral("Check value"), QStringLiteral("Key file")},
                         this);
-    lblStatus_ = new QLabel(this);
+    lblStatus_ = MakePlainLabel(new QLabel(this));
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
     lblStatus_->setAccessibleName(QStringLiteral("Agency record status"));
-    lblStatus_->setTextFormat(Qt::PlainText);
     lblStatus_->setWordWrap(true);
     cmdOpen_ = new QPushButton(QStringLiteral("Open as &New Image"), this);
     cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
