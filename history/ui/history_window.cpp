@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "app/targets.h"
 #include "app/ui/app_state.h"
@@ -30,9 +32,9 @@
 #include "app/ui/file_save.h"
 #include "app/ui/main_window.h"
 #include "app/ui/plain_text.h"
-#include "app/ui/wait.h"
 #include "app/version.h"
 #include "history/history_settings.h"
+#include "history/ui/history_job.h"
 #include "history/ui/history_model.h"
 #include "history/ui/key_history.h"
 #include "keyimage/ui/key_file_commands.h"
@@ -59,6 +61,19 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+// Clears the history or applies the store's retention, in the store's short transactions,
+// stopping between them when asked; rows says how many went.
+HistoryJobResult DeleteRows(HistoryStore& store, const std::atomic<bool>& cancel, bool everything) {
+    HistoryJobResult result;
+    const std::int64_t before = store.count({}).value_or(0);
+    const HistoryProgress progress = [&cancel](std::int64_t) { return !cancel; };
+    result.ok = everything ? store.clear(progress) : store.prune(progress);
+    if (!result.ok) result.error = store.lastError();
+    // Other programs may record meanwhile; the difference is what this work removed.
+    result.rows = std::max<std::int64_t>(0, before - store.count({}).value_or(before));
+    return result;
 }
 
 }  // namespace
@@ -173,10 +188,14 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     cmdSaveKey_->setObjectName(QStringLiteral("cmdSaveKey"));
     cmdShowRun_ = new QPushButton(QStringLiteral("Show Whole Ru&n"), this);
     cmdShowRun_->setObjectName(QStringLiteral("cmdShowRun"));
-    auto* cmdExport = new QPushButton(QStringLiteral("&Export CSV..."), this);
-    cmdExport->setObjectName(QStringLiteral("cmdExport"));
-    auto* cmdClear = new QPushButton(QStringLiteral("C&lear History..."), this);
-    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdExport_ = new QPushButton(QStringLiteral("&Export CSV..."), this);
+    cmdExport_->setObjectName(QStringLiteral("cmdExport"));
+    cmdClear_ = new QPushButton(QStringLiteral("C&lear History..."), this);
+    cmdClear_->setObjectName(QStringLiteral("cmdClear"));
+    lblJob_ = MakePlainLabel(new QLabel(this));
+    lblJob_->setObjectName(QStringLiteral("lblJob"));
+    job_ = new HistoryJob(this);
+    connect(job_, &HistoryJob::finished, this, &HistoryWindow::jobFinished);
 
     cmbKeep_ = new QComboBox(this);
     cmbKeep_->setObjectName(QStringLiteral("cmbKeep"));
@@ -199,10 +218,10 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     rowButtons->addStretch();
     rowButtons->addWidget(lblCount_);
     auto* listButtons = new QHBoxLayout;
-    listButtons->addWidget(cmdExport);
+    listButtons->addWidget(cmdExport_);
     listButtons->addWidget(chkExportImages_);
-    listButtons->addWidget(cmdClear);
-    listButtons->addStretch();
+    listButtons->addWidget(cmdClear_);
+    listButtons->addWidget(lblJob_, 1);
     listButtons->addWidget(cmbKeep_);
     listButtons->addWidget(spnKeep_);
 
@@ -228,8 +247,8 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     connect(cmdCompare_, &QPushButton::clicked, this, &HistoryWindow::cmdCompare_Click);
     connect(cmdSaveKey_, &QPushButton::clicked, this, &HistoryWindow::cmdSaveKey_Click);
     connect(cmdShowRun_, &QPushButton::clicked, this, &HistoryWindow::cmdShowRun_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &HistoryWindow::cmdExport_Click);
-    connect(cmdClear, &QPushButton::clicked, this, &HistoryWindow::cmdClear_Click);
+    connect(cmdExport_, &QPushButton::clicked, this, &HistoryWindow::cmdExport_Click);
+    connect(cmdClear_, &QPushButton::clicked, this, &HistoryWindow::cmdClear_Click);
     connect(view_, &QTableView::doubleClicked, this, &HistoryWindow::cmdOpen_Click);
     connect(cmbKeep_, &QComboBox::currentIndexChanged, this, &HistoryWindow::keepChanged);
     connect(spnKeep_, &QSpinBox::editingFinished, this, &HistoryWindow::keepChanged);
@@ -384,27 +403,46 @@ void HistoryWindow::cmdShowRun_Click() {
 void HistoryWindow::cmdExport_Click() {
     MainWindow& main = history_.window();
     HistoryStore* store = history_.recorder().store();
-    if (store == nullptr) return;
+    if (store == nullptr || isBusy()) return;
     const QString chosen = main.dialogs().chooseFile(
         FileRequest::toSave(QStringLiteral("Export History"), QStringLiteral("history.csv"),
                             QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*")));
     if (chosen.isEmpty()) return;
-    BusyCursor busy;
+    const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     // Every row the filter shows, not only those fetched so far; the images only when asked.
+    // The rows are read on the job's thread; the file is written whole here once they are all
+    // read, so a cancelled export leaves no file behind.
     const bool images = chkExportImages_->isChecked();
-    std::string csv = HistoryCsvHeader(images);
-    store->forEach(model_->filter(), images, [&](const HistoryEntry& e) {
-        csv += HistoryCsvRow(e, images);
-        return true;
-    });
-    SaveFileBytes(main.dialogs(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()),
-                  QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+    const HistoryFilter filter = model_->filter();
+    startJob(
+        QStringLiteral("Exporting the history..."), HistoryAccess::Read, {},
+        [filter, images](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+            HistoryJobResult result;
+            std::string csv = HistoryCsvHeader(images);
+            result.ok = jobStore.forEach(filter, images, [&](const HistoryEntry& e) {
+                csv += HistoryCsvRow(e, images);
+                ++result.rows;
+                return !cancel;
+            });
+            if (!result.ok) result.error = jobStore.lastError();
+            result.bytes = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
+            return result;
+        },
+        [this, path](const HistoryJobResult& result) {
+            if (result.ok && SaveFileBytes(history_.window().dialogs(), path, result.bytes)) {
+                lblJob_->setText(
+                    QStringLiteral("Exported %L1 operations to %2").arg(result.rows).arg(path));
+            } else {
+                lblJob_->setText(QStringLiteral("Nothing exported"));
+            }
+        });
 }
 
 void HistoryWindow::cmdClear_Click() {
     MainWindow& main = history_.window();
     HistoryStore* store = history_.recorder().store();
     if (store == nullptr) return;
+    if (isBusy()) return;
     const std::optional<std::int64_t> n = store->count({});
     if (!main.dialogs().askYesNo(
             main.windowTitle(),
@@ -413,11 +451,14 @@ void HistoryWindow::cmdClear_Click() {
                 .arg(n.value_or(0)))) {
         return;
     }
-    if (!store->clear()) {
-        main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
-                              MessageIcon::Exclamation);
-    }
-    applyFilter();
+    startJob(
+        QStringLiteral("Clearing the history..."), HistoryAccess::Write, {},
+        [](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+            return DeleteRows(jobStore, cancel, /*everything=*/true);
+        },
+        [this](const HistoryJobResult& result) {
+            lblJob_->setText(QStringLiteral("Cleared %L1 operations").arg(result.rows));
+        });
 }
 
 void HistoryWindow::keepChanged() {
@@ -452,11 +493,49 @@ void HistoryWindow::keepChanged() {
     WriteHistoryRetention(retention);
     history_.configure();
     if (store != nullptr && going != 0) {
-        BusyCursor busy;
-        store = history_.recorder().store();
-        if (store != nullptr && !store->prune())
-            main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
-                                  MessageIcon::Exclamation);
+        startJob(
+            QStringLiteral("Deleting the operations beyond the retention..."), HistoryAccess::Write,
+            retention,
+            [](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+                return DeleteRows(jobStore, cancel, /*everything=*/false);
+            },
+            [this](const HistoryJobResult& result) {
+                lblJob_->setText(
+                    QStringLiteral("Deleted %L1 operations beyond the retention").arg(result.rows));
+            });
+        return;
+    }
+    applyFilter();
+}
+
+bool HistoryWindow::isBusy() const {
+    return job_->running();
+}
+
+void HistoryWindow::startJob(
+    const QString& underWay, HistoryAccess access, const HistoryRetention& retention,
+    std::function<HistoryJobResult(HistoryStore&, const std::atomic<bool>&)> work,
+    std::function<void(const HistoryJobResult&)> done) {
+    if (!job_->start(history_.recorder().path(), access, retention, std::move(work))) return;
+    jobDone_ = std::move(done);
+    lblJob_->setText(underWay);
+    // No second job while this one runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdExport_, cmdClear_, cmbKeep_, spnKeep_})
+        w->setEnabled(false);
+}
+
+void HistoryWindow::jobFinished(const HistoryJobResult& result) {
+    cmdExport_->setEnabled(true);
+    cmdClear_->setEnabled(true);
+    cmbKeep_->setEnabled(true);
+    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+    const auto done = std::exchange(jobDone_, {});
+    if (!result.ok) {
+        lblJob_->setText(QString());
+        history_.window().dialogs().inform(QString::fromUtf8(kProductName), Utf8(result.error),
+                                           MessageIcon::Exclamation);
+    } else if (done) {
+        done(result);
     }
     applyFilter();
 }

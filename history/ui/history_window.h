@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 #include "app/ui/window_contract.h"
@@ -19,8 +21,10 @@ class QTimer;
 
 namespace corvane {
 
+class HistoryJob;
 class HistoryModel;
 class KeyHistory;
+struct HistoryJobResult;
 
 // frmHistory: the key operations recorded, newest first, filtered by date range, operation,
 // result, target, production run and a text (key file name, monitor ID or name). A row's image
@@ -47,7 +51,16 @@ class HistoryWindow : public QWidget, public WindowContract {
     void cmdClear_Click();
     void cmdShowRun_Click();
 
+    // A prune, clear or export is under way on its own thread.
+    bool isBusy() const;
+
   private:
+    // Runs work on the job's thread, saying what is under way; done() takes the result in
+    // this thread.
+    void startJob(const QString& underWay, HistoryAccess access, const HistoryRetention& retention,
+                  std::function<HistoryJobResult(HistoryStore&, const std::atomic<bool>&)> work,
+                  std::function<void(const HistoryJobResult&)> done);
+    void jobFinished(const HistoryJobResult& result);
     void updateButtons();
     void updateCount();
     void keepChanged();
@@ -73,6 +86,11 @@ class HistoryWindow : public QWidget, public WindowContract {
     QPushButton* cmdCompare_;
     QPushButton* cmdSaveKey_;
     QPushButton* cmdShowRun_;
+    QPushButton* cmdExport_;
+    QPushButton* cmdClear_;
+    QLabel* lblJob_;
+    HistoryJob* job_;
+    std::function<void(const HistoryJobResult&)> jobDone_;
     QTimer* filterTimer_;
     QCheckBox* chkExportImages_;
     std::int64_t seenVersion_ = -1;

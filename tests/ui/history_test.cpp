@@ -3,6 +3,7 @@
 // be written stops nothing, the window program and corvane-cli write at once, and the history
 // window filters, opens, compares, saves and exports rows.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -421,6 +422,7 @@ class HistoryTest : public QObject {
         const QString csv = b.dir.filePath(QStringLiteral("export.csv"));
         b.shell.dialogs.answerFile(csv);
         w->findChild<QPushButton*>("cmdExport")->click();
+        QTRY_VERIFY(!w->isBusy());
         QFile exported(csv);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = exported.readAll().split('\n');
@@ -436,6 +438,7 @@ class HistoryTest : public QObject {
             QStringLiteral("The history holds 600 key operations.")));
         b.shell.dialogs.answer(DialogAnswer::Yes);
         w->findChild<QPushButton*>("cmdClear")->click();
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(b.store().count({}).value_or(-1), 0);
         QCOMPARE(w->model()->rowCount(), 0);
     }
@@ -483,6 +486,7 @@ class HistoryTest : public QObject {
         b.shell.dialogs.answer(DialogAnswer::Yes);
         count->setValue(1000);
         emit count->editingFinished();
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(ReadHistorySettings().retention.rows, 1000);
         QCOMPARE(b.store().count({}).value_or(0), 1000);
 
@@ -499,6 +503,93 @@ class HistoryTest : public QObject {
         }
         QTRY_COMPARE(w->model()->entry(0)->resultText, std::string("from corvane-cli"));
         QCOMPARE(w->model()->entry(w->view()->currentIndex().row())->id, chosen);
+    }
+
+    // Export, clear and prune run on a thread of their own: the window's event loop turns
+    // meanwhile, the buttons that would start another job wait, a key operation's row goes in
+    // between, the export file appears whole or not at all, and closing the window mid-job is
+    // safe.
+    void longWorkLeavesTheWindowResponsive() {
+        Bench b;
+        constexpr int kRows = 20000;
+        std::vector<HistoryEntry> rows;
+        for (int i = 0; i < kRows; ++i) {
+            HistoryEntry e;
+            e.timeUtcMs = 1797156755000 + i * 1000;
+            e.ok = true;
+            e.resultText = "Data Key Read Completed";
+            e.image = Vtr2Key(static_cast<std::uint8_t>(i % 10));
+            rows.push_back(e);
+        }
+        QVERIFY(b.store().addMany(rows));
+        b.trigger("mnuFileHistory");
+        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        QVERIFY(w);
+        auto* exportButton = w->findChild<QPushButton*>("cmdExport");
+        auto* clearButton = w->findChild<QPushButton*>("cmdClear");
+        auto* job = w->findChild<QLabel*>("lblJob");
+        w->findChild<QCheckBox*>("chkExportImages")->setChecked(true);
+
+        // The export: the click returns at once; a timer fires while the rows are read.
+        const QString csv = b.dir.filePath(QStringLiteral("all.csv"));
+        b.shell.dialogs.answerFile(csv);
+        exportButton->click();
+        QVERIFY(w->isBusy());
+        QVERIFY(!exportButton->isEnabled() && !clearButton->isEnabled());
+        QCOMPARE(job->text(), QStringLiteral("Exporting the history..."));
+        bool turnedWhileBusy = false;
+        QTimer::singleShot(0, w, [&] { turnedWhileBusy = w->isBusy(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        QVERIFY(turnedWhileBusy);
+        QVERIFY(exportButton->isEnabled() && clearButton->isEnabled());
+        QVERIFY(job->text().startsWith(
+            QStringLiteral("Exported %1 operations").arg(QLocale().toString(kRows))));
+        QFile exported(csv);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = exported.readAll().split('\n');
+        QCOMPARE(lines.size(), 1 + kRows + 1);
+        QVERIFY(lines[kRows].contains(",read,"));
+
+        // Clear while another program records: both go on, neither fails.
+        HistoryStore other;
+        QVERIFY(other.open(b.historyFile.toStdString()));
+        int added = 0;
+        bool addFailed = false;
+        QTimer adder;
+        QObject::connect(&adder, &QTimer::timeout, [&] {
+            HistoryEntry e;
+            e.timeUtcMs = 1797156755000 + (kRows + added) * 1000;
+            e.resultText = "from corvane-cli";
+            if (other.add(e))
+                ++added;
+            else
+                addFailed = true;
+        });
+        const std::size_t told = b.shell.dialogs.messages().size();
+        b.shell.dialogs.answer(DialogAnswer::Yes);
+        clearButton->click();
+        QVERIFY(w->isBusy());
+        adder.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        adder.stop();
+        QVERIFY(!addFailed);
+        QVERIFY(job->text().startsWith(QStringLiteral("Cleared ")));
+        // The question alone; no failure was told.
+        QCOMPARE(b.shell.dialogs.messages().size(), told + 1);
+        QVERIFY(b.store().count({}).value_or(-1) <= added);
+
+        // Closing the window mid-export cancels it: no file, no crash.
+        std::vector<HistoryEntry> more(rows.begin(), rows.end());
+        for (HistoryEntry& e : more) e.id = 0, e.uid.clear();
+        QVERIFY(b.store().addMany(more));
+        w->applyFilter();
+        const QString cancelled = b.dir.filePath(QStringLiteral("cancelled.csv"));
+        b.shell.dialogs.answerFile(cancelled);
+        exportButton->click();
+        QVERIFY(w->isBusy());
+        delete w;
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(cancelled));
     }
 
   private:
