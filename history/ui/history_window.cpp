@@ -15,9 +15,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -172,13 +174,19 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     const int digit = view_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[HistoryModel::kColumnCount] = {20, 16, 36, 14, 28, 20, 20, 10, 20, 12};
+    // In digits: a time, "production write", a result message, a target name, a key file, the
+    // monitor texts, "run / key", a port and a firmware, each whole or nearly.
+    const int widths[HistoryModel::kColumnCount] = {20, 17, 30, 13, 24, 16, 16, 10, 16, 11};
     for (int c = 0; c < HistoryModel::kColumnCount; ++c)
         view_->setColumnWidth(c, widths[c] * digit);
+    lastColumnWidth_ = widths[HistoryModel::kColumnCount - 1] * digit;
     view_->horizontalHeader()->setStretchLastSection(true);
 
     lblCount_ = MakePlainLabel(new QLabel(this));
     lblCount_->setObjectName(QStringLiteral("lblCount"));
+    // "History not available: " and the reason, wrapped rather than cut off.
+    lblCount_->setWordWrap(true);
+    lblCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     cmdOpen_ = new QPushButton(QStringLiteral("Open as New &Image"), this);
     cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
@@ -215,8 +223,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     rowButtons->addWidget(cmdCompare_);
     rowButtons->addWidget(cmdSaveKey_);
     rowButtons->addWidget(cmdShowRun_);
-    rowButtons->addStretch();
-    rowButtons->addWidget(lblCount_);
+    rowButtons->addWidget(lblCount_, 1);
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(cmdExport_);
     listButtons->addWidget(chkExportImages_);
@@ -255,6 +262,12 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryWindow::updateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
+    // The count comes from its own thread; the rows beyond the first page come with it.
+    connect(model_, &HistoryModel::counted, this, [this] {
+        selectChosen();
+        updateButtons();
+        updateCount();
+    });
     // A new row from a key operation shows at the top at once.
     connect(&history_, &KeyHistory::recorded, this, &HistoryWindow::applyFilter);
     // Rows other programs record (corvane-cli, a second window) show as well, and F5 reads the
@@ -297,20 +310,38 @@ void HistoryWindow::applyFilter() {
     HistoryStore* store = history_.recorder().store();
     // The chosen row stays chosen when the rows are read again (a new row at the top).
     const HistoryEntry* chosen = model_->entry(view_->currentIndex().row());
-    const std::int64_t chosenId = chosen != nullptr ? chosen->id : 0;
-    const int column = std::max(0, view_->currentIndex().column());
+    if (chosen != nullptr) {
+        chosenId_ = chosen->id;
+        chosenRow_ = view_->currentIndex().row();
+        chosenColumn_ = std::max(0, view_->currentIndex().column());
+    }
+    // The column of monitor names bears the caption of the unit data box it comes from.
+    model_->setNameCaption(HistoryNameCaption(history_.window().state().options.family()));
     model_->reset(store, currentFilter());
-    if (chosenId != 0) {
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            if (model_->entry(row)->id == chosenId) {
-                view_->setCurrentIndex(model_->index(row, column));
+    selectChosen();
+    if (store != nullptr) seenVersion_ = store->dataVersion();
+    updateButtons();
+    updateCount();
+}
+
+void HistoryWindow::selectChosen() {
+    if (chosenId_ == 0) return;
+    int row = model_->cachedRowOf(chosenId_);
+    if (row < 0 && !model_->isCounting()) {
+        // Where it was, or a little further down when new rows came in above it: one page read,
+        // never a walk through every row.
+        for (int r = chosenRow_; r < chosenRow_ + HistoryModel::kPageRows; ++r) {
+            const HistoryEntry* e = model_->entry(r);
+            if (e == nullptr) break;
+            if (e->id == chosenId_) {
+                row = r;
                 break;
             }
         }
     }
-    if (store != nullptr) seenVersion_ = store->dataVersion();
-    updateButtons();
-    updateCount();
+    if (row >= 0) view_->setCurrentIndex(model_->index(row, chosenColumn_));
+    // Found, or not among the rows the filter finds.
+    if (row >= 0 || !model_->isCounting()) chosenId_ = 0;
 }
 
 void HistoryWindow::refreshIfChanged() {
@@ -326,7 +357,9 @@ void HistoryWindow::updateCount() {
         return;
     }
     const std::optional<std::int64_t> n = model_->total();
-    lblCount_->setText(n ? QStringLiteral("%L1 operations").arg(*n) : QString());
+    lblCount_->setText(n                      ? QStringLiteral("%L1 operations").arg(*n)
+                       : model_->isCounting() ? QStringLiteral("Counting the operations...")
+                                              : QString());
 }
 
 void HistoryWindow::updateButtons() {
@@ -556,15 +589,28 @@ void HistoryWindow::showRetention(const HistoryRetention& retention) {
     spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
 }
 
+QString HistoryNameCaption(Family family) {
+    // The forms of Vtr and Vtr2 call it User ID; Rpn's Monitor ID box calls it Name.
+    return family == Family::Vtr || family == Family::Vtr2 ? QStringLiteral("User ID")
+                                                           : QStringLiteral("Monitor Name");
+}
+
 HistoryWindow* ShowHistoryWindow(KeyHistory& history) {
     MainWindow& main = history.window();
     const bool opening = main.findChildWindow(QStringLiteral("frmHistory")) == nullptr;
     QWidget* w = main.showChildWindow(QStringLiteral("frmHistory"),
                                       [&history] { return new HistoryWindow(history); });
-    // Wide enough for every column's start, within a maximised window on a 1366 x 768 screen.
+    // Wide enough for every column, within the window area.
     if (QWidget* frame = MainWindow::frameOf(w); frame != nullptr && opening) {
+        QTableView* view = qobject_cast<HistoryWindow*>(w)->view();
+        // All but the view's inside, then the columns and room for the scroll bar.
+        const int around = frame->width() - view->viewport()->width();
+        const int width =
+            around + view->horizontalHeader()->sectionPosition(HistoryModel::kColumnCount - 1) +
+            qobject_cast<HistoryWindow*>(w)->lastColumnWidth() +
+            view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const QSize area = main.mdiArea()->viewport()->size();
-        frame->resize(std::min(1100, area.width()), std::min(520, area.height()));
+        frame->resize(std::min(width, area.width()), std::min(520, area.height()));
     }
     return qobject_cast<HistoryWindow*>(w);
 }

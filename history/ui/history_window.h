@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/targets.h"
 #include "app/ui/window_contract.h"
 #include "history/history_store.h"
 
@@ -37,6 +38,8 @@ class HistoryWindow : public QWidget, public WindowContract {
 
     HistoryModel* model() const { return model_; }
     QTableView* view() const { return view_; }
+    // The last column's own width (the view stretches it over what is left).
+    int lastColumnWidth() const { return lastColumnWidth_; }
     // The filter the controls make.
     HistoryFilter currentFilter() const;
     // Reads the rows again with the current filter.
@@ -66,6 +69,8 @@ class HistoryWindow : public QWidget, public WindowContract {
     void keepChanged();
     void showRetention(const HistoryRetention& retention);
     void refreshIfChanged();
+    // Chooses again the row chosen before the rows were read again, once it is among them.
+    void selectChosen();
 
     KeyHistory& history_;
     HistoryModel* model_;
@@ -94,7 +99,15 @@ class HistoryWindow : public QWidget, public WindowContract {
     QTimer* filterTimer_;
     QCheckBox* chkExportImages_;
     std::int64_t seenVersion_ = -1;
+    int lastColumnWidth_ = 0;
+    std::int64_t chosenId_ = 0;
+    int chosenRow_ = 0;
+    int chosenColumn_ = 0;
 };
+
+// What the history calls the column of monitor names for a target family: the caption of the
+// unit data box its texts come from.
+QString HistoryNameCaption(Family family);
 
 // File > History...: shows frmHistory in the main window's window area.
 HistoryWindow* ShowHistoryWindow(KeyHistory& history);

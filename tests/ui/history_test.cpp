@@ -7,15 +7,19 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <SQLiteCpp/Database.h>
 
 #include <functional>
 #include <optional>
@@ -369,10 +373,11 @@ class HistoryTest : public QObject {
         b.trigger("mnuFileHistory");
         auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
         QVERIFY(w);
-        // Fetched a page at a time, newest first.
-        QCOMPARE(w->model()->rowCount(), HistoryModel::kPageRows);
+        // The first page at once, newest first; every row once they are counted.
+        QVERIFY(w->model()->rowCount() >= HistoryModel::kPageRows);
         QCOMPARE(w->model()->entry(0)->id, rows.back().id);
-        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+        QCOMPARE(w->model()->rowCount(), 600);
 
         auto* search = w->findChild<QLineEdit*>("txtSearch");
         QTest::keyClicks(search, QStringLiteral("elm st"));
@@ -459,8 +464,8 @@ class HistoryTest : public QObject {
         b.trigger("mnuFileHistory");
         auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
         QVERIFY(w);
-        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(),
-                 QLocale().toString(1500) + QStringLiteral(" operations"));
+        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(),
+                     QLocale().toString(1500) + QStringLiteral(" operations"));
         auto* keep = w->findChild<QComboBox*>("cmbKeep");
         auto* count = w->findChild<QSpinBox*>("spnKeep");
 
@@ -590,6 +595,119 @@ class HistoryTest : public QObject {
         delete w;
         QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(cancelled));
+    }
+
+    // The model has every row the filter finds once they are counted: Ctrl+End reaches the
+    // oldest row in one keypress, and a row deep in the history is the one at its place, for
+    // every filter and whichever end its page is read from.
+    void ctrlEndReachesTheLastRowAtOnce() {
+        Bench b;
+        constexpr int kRows = 30000;
+        std::vector<HistoryEntry> rows;
+        for (int i = 0; i < kRows; ++i) {
+            HistoryEntry e;
+            e.operation = i % 2 ? HistoryOperation::Write : HistoryOperation::Read;
+            e.timeUtcMs = 1797156755000 + i * 1000;
+            e.ok = true;
+            e.resultText = "Data Key Read Completed";
+            e.keyFile = i % 100 == 7 ? "/keys/Seventh.key" : "/keys/k.key";
+            rows.push_back(e);
+        }
+        QVERIFY(b.store().addMany(rows));
+        b.trigger("mnuFileHistory");
+        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        QVERIFY(w);
+        auto* label = w->findChild<QLabel*>("lblCount");
+        // The rows each filter finds, oldest first.
+        struct Case {
+            const char* name;
+            int operation;  // cmbOperation's item
+            QString text;
+            std::vector<std::int64_t> ids;
+        };
+        std::vector<Case> cases = {{"everything", 0, {}, {}},
+                                   {"writes", 2, {}, {}},
+                                   {"a text in few rows", 0, QStringLiteral("seventh"), {}}};
+        for (int i = 0; i < kRows; ++i) {
+            cases[0].ids.push_back(rows[i].id);
+            if (i % 2) cases[1].ids.push_back(rows[i].id);
+            if (i % 100 == 7) cases[2].ids.push_back(rows[i].id);
+        }
+        for (const Case& c : cases) {
+            w->findChild<QComboBox*>("cmbOperation")->setCurrentIndex(c.operation);
+            w->findChild<QLineEdit*>("txtSearch")->setText(c.text);
+            w->applyFilter();
+            const int n = static_cast<int>(c.ids.size());
+            QTRY_COMPARE(label->text(), QLocale().toString(n) + QStringLiteral(" operations"));
+            QCOMPARE(w->model()->rowCount(), n);
+            w->view()->setFocus();
+            w->view()->setCurrentIndex(w->model()->index(0, 0));
+            QTest::keyClick(w->view(), Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(w->view()->currentIndex().row(), n - 1);
+            QCOMPARE(w->currentEntry()->id, c.ids.front());
+            // Rows from pages read from either end, in the order the view asks for them.
+            for (const int row : {n / 2, n / 2 + 1, n / 2 - 1, n - 2, (n - 1) / 256 * 256, 1}) {
+                QVERIFY2(w->model()->entry(row) != nullptr, c.name);
+                QVERIFY2(w->model()->entry(row)->id == c.ids[static_cast<std::size_t>(n - 1 - row)],
+                         qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(row)));
+            }
+            QTest::keyClick(w->view(), Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(w->currentEntry()->id, c.ids.back());
+        }
+    }
+
+    // Every column shows in the window's first width, the column of monitor names bears the
+    // caption the target's unit data form gives it, and a history that cannot be opened says
+    // why in full.
+    void theWindowShowsEveryColumnAndItsCaptions() {
+        {
+            Bench b;
+            b.shell.window->resize(1600, 900);
+            b.trigger("mnuFileHistory");
+            auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+            QVERIFY(w);
+            QTRY_VERIFY(w->view()->viewport()->width() > 0);
+            QTRY_COMPARE(w->view()->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(w->view()->horizontalHeader()->sectionSize(HistoryModel::kColumnCount - 1) >=
+                    w->lastColumnWidth());
+            const struct {
+                int model;
+                const char* caption;
+            } targets[] = {{50, "User ID"}, {40, "User ID"}, {8, "Monitor Name"}};
+            for (const auto& t : targets) {
+                b.shell.state.options.TargetModel = static_cast<std::int16_t>(t.model);
+                w->applyFilter();
+                QCOMPARE(w->model()->headerData(HistoryModel::kMonitorName, Qt::Horizontal),
+                         QVariant(QString::fromLatin1(t.caption)));
+            }
+        }
+        QTemporaryDir dir;
+        const QString corrupt = dir.filePath(QStringLiteral("history.sqlite"));
+        QFile file(corrupt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        Bench b(corrupt);
+        b.trigger("mnuFileHistory");
+        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        QVERIFY(w);
+        auto* label = w->findChild<QLabel*>("lblCount");
+        QVERIFY(label->text().startsWith(QStringLiteral("History not available: ")));
+        QVERIFY(label->wordWrap());
+        QTRY_VERIFY(label->width() > 0 && label->height() >= label->heightForWidth(label->width()));
+    }
+
+    // A production run whose number the history cannot give (another program holds it past the
+    // busy time-out) has no number, never a made-up one; the next run gets a real one.
+    void aRunNumberTheHistoryCannotGiveIsNone() {
+        Bench b;
+        QVERIFY(b.history().recorder().store() != nullptr);
+        SQLite::Database other(b.historyFile.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QCOMPARE(NextProductionRun(*b.link), 0);
+        QVERIFY(b.store().wasBusy());
+        other.exec("COMMIT");
+        QVERIFY(NextProductionRun(*b.link) > 0);
     }
 
   private:
