@@ -90,7 +90,35 @@ struct Bench {
     HistoryStore& store() { return *history().recorder().store(); }
     std::vector<HistoryEntry> rows() { return store().list({}, 1000, std::nullopt, true); }
     void trigger(const char* name) { shell.window->action(QString::fromLatin1(name))->trigger(); }
+    // File > History....
+    HistoryWindow* historyWindow() {
+        trigger("mnuFileHistory");
+        return qobject_cast<HistoryWindow*>(shell.window->findChildWindow("frmHistory"));
+    }
 };
+
+// n reads a second apart, oldest first, each shaped further by shape(i, entry).
+std::vector<HistoryEntry> ReadsASecondApart(
+    int n, const std::function<void(int, HistoryEntry&)>& shape = {}) {
+    std::vector<HistoryEntry> rows;
+    for (int i = 0; i < n; ++i) {
+        HistoryEntry e;
+        e.timeUtcMs = 1797156755000 + std::int64_t{i} * 1000;
+        e.ok = true;
+        e.resultText = "Data Key Read Completed";
+        if (shape) shape(i, e);
+        rows.push_back(e);
+    }
+    return rows;
+}
+
+// A history file that is no database.
+QString CorruptHistoryFile(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(4096, 'x'));
+    return path;
+}
 
 }  // namespace
 
@@ -287,12 +315,7 @@ class HistoryTest : public QObject {
 
     void aHistoryThatCannotBeWrittenStopsNothing() {
         QTemporaryDir dir;
-        const QString corrupt = dir.filePath(QStringLiteral("history.sqlite"));
-        QFile file(corrupt);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        Bench b(corrupt);
+        Bench b(CorruptHistoryFile(dir));
         const KeyImage key = Vtr2Key(2);
         QVERIFY(b.connect({}, key));
         for (int i = 0; i < 2; ++i) {
@@ -370,8 +393,7 @@ class HistoryTest : public QObject {
             rows.push_back(e);
         }
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
         // The first page at once, newest first; every row once they are counted.
         QVERIFY(w->model()->rowCount() >= HistoryModel::kPageRows);
@@ -452,17 +474,9 @@ class HistoryTest : public QObject {
     // rows other programs record show without a filter change, and the chosen row stays.
     void retentionAsksAndOtherProgramsRowsShow() {
         Bench b;
-        std::vector<HistoryEntry> rows;
-        for (int i = 0; i < 1500; ++i) {
-            HistoryEntry e;
-            e.timeUtcMs = 1797156755000 + i * 1000;
-            e.ok = true;
-            e.resultText = "Data Key Read Completed";
-            rows.push_back(e);
-        }
+        std::vector<HistoryEntry> rows = ReadsASecondApart(1500);
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
         QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(),
                      QLocale().toString(1500) + QStringLiteral(" operations"));
@@ -517,18 +531,11 @@ class HistoryTest : public QObject {
     void longWorkLeavesTheWindowResponsive() {
         Bench b;
         constexpr int kRows = 20000;
-        std::vector<HistoryEntry> rows;
-        for (int i = 0; i < kRows; ++i) {
-            HistoryEntry e;
-            e.timeUtcMs = 1797156755000 + i * 1000;
-            e.ok = true;
-            e.resultText = "Data Key Read Completed";
+        std::vector<HistoryEntry> rows = ReadsASecondApart(kRows, [](int i, HistoryEntry& e) {
             e.image = Vtr2Key(static_cast<std::uint8_t>(i % 10));
-            rows.push_back(e);
-        }
+        });
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
         auto* exportButton = w->findChild<QPushButton*>("cmdExport");
         auto* clearButton = w->findChild<QPushButton*>("cmdClear");
@@ -603,19 +610,12 @@ class HistoryTest : public QObject {
     void ctrlEndReachesTheLastRowAtOnce() {
         Bench b;
         constexpr int kRows = 30000;
-        std::vector<HistoryEntry> rows;
-        for (int i = 0; i < kRows; ++i) {
-            HistoryEntry e;
+        std::vector<HistoryEntry> rows = ReadsASecondApart(kRows, [](int i, HistoryEntry& e) {
             e.operation = i % 2 ? HistoryOperation::Write : HistoryOperation::Read;
-            e.timeUtcMs = 1797156755000 + i * 1000;
-            e.ok = true;
-            e.resultText = "Data Key Read Completed";
             e.keyFile = i % 100 == 7 ? "/keys/Seventh.key" : "/keys/k.key";
-            rows.push_back(e);
-        }
+        });
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
         auto* label = w->findChild<QLabel*>("lblCount");
         // The rows each filter finds, oldest first.
@@ -663,8 +663,7 @@ class HistoryTest : public QObject {
         {
             Bench b;
             b.shell.window->resize(1600, 900);
-            b.trigger("mnuFileHistory");
-            auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+            auto* w = b.historyWindow();
             QVERIFY(w);
             QTRY_VERIFY(w->view()->viewport()->width() > 0);
             QTRY_COMPARE(w->view()->horizontalScrollBar()->maximum(), 0);
@@ -682,14 +681,8 @@ class HistoryTest : public QObject {
             }
         }
         QTemporaryDir dir;
-        const QString corrupt = dir.filePath(QStringLiteral("history.sqlite"));
-        QFile file(corrupt);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        Bench b(corrupt);
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        Bench b(CorruptHistoryFile(dir));
+        auto* w = b.historyWindow();
         QVERIFY(w);
         auto* label = w->findChild<QLabel*>("lblCount");
         QVERIFY(label->text().startsWith(QStringLiteral("History not available: ")));
