@@ -215,7 +215,7 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     spnKeep_->setAccessibleName(QStringLiteral("How many to keep"));
     spnKeep_->setRange(1, 10000000);
     showRetention(ReadHistorySettings().retention);
-    chkExportImages_ = new QCheckBox(QStringLiteral("Export with &images"), this);
+    chkExportImages_ = new QCheckBox(QStringLiteral("Export with ima&ges"), this);
     chkExportImages_->setObjectName(QStringLiteral("chkExportImages"));
 
     auto* rowButtons = new QHBoxLayout;
