@@ -212,7 +212,7 @@ void HistoryModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || atEnd_ || store_ == nullptr) return;
     const int index = rows_ / kPageRows;
     const auto before = pages_.find(index - 1);
-    if (before == pages_.end()) return;
+    if (before == pages_.end() || before->second.empty()) return;
     const HistoryEntry& last = before->second.back();
     std::vector<HistoryEntry> rows =
         store_->list(filter_, kPageRows, HistoryCursor{last.timeUtcMs, last.id});
