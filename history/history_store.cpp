@@ -801,7 +801,8 @@ bool HistoryStore::clear(const HistoryProgress& progress) {
 
 std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::size_t limit,
                                              const std::optional<HistoryCursor>& after,
-                                             bool withImages, bool oldestFirst) {
+                                             bool withImages, bool oldestFirst,
+                                             std::size_t offset) {
     std::vector<HistoryEntry> rows;
     if (!db_) return rows;
     try {
@@ -813,14 +814,15 @@ std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter, std::s
             w.sql = std::string(" WHERE (time_utc, id) ") + (oldestFirst ? ">" : "<") + " (?, ?)" +
                     (w.sql.empty() ? "" : " AND" + w.sql.substr(6));
         }
-        const char* order = oldestFirst ? " ORDER BY time_utc, id LIMIT ?"
-                                        : " ORDER BY time_utc DESC, id DESC LIMIT ?";
+        const char* order = oldestFirst ? " ORDER BY time_utc, id LIMIT ? OFFSET ?"
+                                        : " ORDER BY time_utc DESC, id DESC LIMIT ? OFFSET ?";
         std::string sql = std::string("SELECT ") + kColumns + (withImages ? kImageColumn : "") +
                           " FROM operations" + w.sql + order;
         SQLite::Statement s(db_->db, sql);
         int index = 0;
         Bind(s, w, index);
         s.bind(index + 1, static_cast<std::int64_t>(limit));
+        s.bind(index + 2, static_cast<std::int64_t>(offset));
         rows.reserve(std::min<std::size_t>(limit, 1024));
         while (s.executeStep()) rows.push_back(ReadRow(s, withImages));
     } catch (const std::exception& e) {

@@ -139,11 +139,13 @@ class HistoryStore {
     bool prune(const HistoryProgress& progress = {});
     bool clear(const HistoryProgress& progress = {});
 
-    // Newest first (or oldest first), at most limit rows past the cursor. Without images
-    // unless asked: a list does not need 512 bytes a row.
+    // Newest first (or oldest first), at most limit rows past the cursor, skipping offset rows
+    // first. Without images unless asked: a list does not need 512 bytes a row. An offset walks
+    // the time index entry by entry: for a jump far into the history, where no cursor is near.
     std::vector<HistoryEntry> list(const HistoryFilter& filter, std::size_t limit,
                                    const std::optional<HistoryCursor>& after = std::nullopt,
-                                   bool withImages = false, bool oldestFirst = false);
+                                   bool withImages = false, bool oldestFirst = false,
+                                   std::size_t offset = 0);
     // Every row the filter finds, oldest first, handed over as it is read; row() returns false
     // to stop. False when the history could not be read (lastError() says why).
     bool forEach(const HistoryFilter& filter, bool withImages,

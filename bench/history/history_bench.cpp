@@ -3,7 +3,8 @@
 //  - what recording one operation adds to it (one prepared insert in its own transaction);
 //  - every row streamed oldest first as CSV and as JSON with images, as corvane-cli writes them;
 //  - File > History... up to the window shown with its first rows;
-//  - filtering as the user types: a text, an operation, a date range.
+//  - filtering as the user types: a text, an operation, a date range;
+//  - Ctrl+End to the oldest row and a jump to the middle one.
 // Runs under any Qt platform; scripts/bench uses the offscreen one.
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +43,7 @@ int kRows = 100000;
 constexpr double kRecordLimitMs = 5;
 constexpr double kOpenLimitMs = 300;
 constexpr double kFilterLimitMs = 100;
+constexpr double kJumpLimitMs = 1000;
 // corvane-cli history, --csv and --json: under 5 s at a million rows, so in proportion here.
 constexpr double kStreamLimitMsPerMillion = 5000;
 
@@ -188,9 +191,32 @@ void Window(const QString& path) {
     QApplication::processEvents();
     Line("Choosing an operation (production write)", Ms(clock), "ms", kFilterLimitMs);
     clock.restart();
-    w->view()->scrollToBottom();  // fetches the next pages
+    w->view()->scrollToBottom();  // the last page of the filter's rows
     QApplication::processEvents();
-    Line("Scrolling to the end of the fetched rows (next page)", Ms(clock), "ms", kFilterLimitMs);
+    Line("Scrolling to the end of the rows (a jump once they are counted)", Ms(clock), "ms",
+         kJumpLimitMs);
+
+    // Every row: counted off the window's thread, then Ctrl+End to the oldest in one keypress.
+    operation->setCurrentIndex(0);
+    clock.restart();
+    while (!w->model()->total()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("%-72s %9.2f ms\n", "  (every row counted, off the window's thread)", Ms(clock));
+    w->view()->setFocus();
+    w->view()->setCurrentIndex(w->model()->index(0, 0));
+    clock.restart();
+    QTest::keyClick(w->view(), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    const double end = Ms(clock);
+    Line("Ctrl+End to the oldest of " + std::to_string(w->model()->rowCount()) + " rows", end, "ms",
+         kJumpLimitMs);
+    if (w->view()->currentIndex().row() != w->model()->rowCount() - 1) {
+        std::printf("Ctrl+End reached row %d\n", w->view()->currentIndex().row());
+        ++gOver;
+    }
+    clock.restart();
+    w->view()->scrollTo(w->model()->index(kRows / 2, 0));  // a jump to the middle
+    QApplication::processEvents();
+    Line("A jump to the middle row", Ms(clock), "ms", kJumpLimitMs);
 }
 
 }  // namespace

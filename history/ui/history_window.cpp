@@ -15,14 +15,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "app/targets.h"
 #include "app/ui/app_state.h"
@@ -30,9 +34,9 @@
 #include "app/ui/file_save.h"
 #include "app/ui/main_window.h"
 #include "app/ui/plain_text.h"
-#include "app/ui/wait.h"
 #include "app/version.h"
 #include "history/history_settings.h"
+#include "history/ui/history_job.h"
 #include "history/ui/history_model.h"
 #include "history/ui/key_history.h"
 #include "keyimage/ui/key_file_commands.h"
@@ -59,6 +63,19 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+// Clears the history or applies the store's retention, in the store's short transactions,
+// stopping between them when asked; rows says how many went.
+HistoryJobResult DeleteRows(HistoryStore& store, const std::atomic<bool>& cancel, bool everything) {
+    HistoryJobResult result;
+    const std::int64_t before = store.count({}).value_or(0);
+    const HistoryProgress progress = [&cancel](std::int64_t) { return !cancel; };
+    result.ok = everything ? store.clear(progress) : store.prune(progress);
+    if (!result.ok) result.error = store.lastError();
+    // Other programs may record meanwhile; the difference is what this work removed.
+    result.rows = std::max<std::int64_t>(0, before - store.count({}).value_or(before));
+    return result;
 }
 
 }  // namespace
@@ -157,13 +174,19 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     const int digit = view_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[HistoryModel::kColumnCount] = {20, 16, 36, 14, 28, 20, 20, 10, 20, 12};
+    // In digits: a time, "production write", a result message, a target name, a key file, the
+    // monitor texts, "run / key", a port and a firmware, each whole or nearly.
+    const int widths[HistoryModel::kColumnCount] = {20, 17, 30, 13, 24, 16, 16, 10, 16, 11};
     for (int c = 0; c < HistoryModel::kColumnCount; ++c)
         view_->setColumnWidth(c, widths[c] * digit);
+    lastColumnWidth_ = widths[HistoryModel::kColumnCount - 1] * digit;
     view_->horizontalHeader()->setStretchLastSection(true);
 
     lblCount_ = MakePlainLabel(new QLabel(this));
     lblCount_->setObjectName(QStringLiteral("lblCount"));
+    // "History not available: " and the reason, wrapped rather than cut off.
+    lblCount_->setWordWrap(true);
+    lblCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     cmdOpen_ = new QPushButton(QStringLiteral("Open as New &Image"), this);
     cmdOpen_->setObjectName(QStringLiteral("cmdOpen"));
@@ -173,10 +196,14 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     cmdSaveKey_->setObjectName(QStringLiteral("cmdSaveKey"));
     cmdShowRun_ = new QPushButton(QStringLiteral("Show Whole Ru&n"), this);
     cmdShowRun_->setObjectName(QStringLiteral("cmdShowRun"));
-    auto* cmdExport = new QPushButton(QStringLiteral("&Export CSV..."), this);
-    cmdExport->setObjectName(QStringLiteral("cmdExport"));
-    auto* cmdClear = new QPushButton(QStringLiteral("C&lear History..."), this);
-    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdExport_ = new QPushButton(QStringLiteral("&Export CSV..."), this);
+    cmdExport_->setObjectName(QStringLiteral("cmdExport"));
+    cmdClear_ = new QPushButton(QStringLiteral("C&lear History..."), this);
+    cmdClear_->setObjectName(QStringLiteral("cmdClear"));
+    lblJob_ = MakePlainLabel(new QLabel(this));
+    lblJob_->setObjectName(QStringLiteral("lblJob"));
+    job_ = new HistoryJob(this);
+    connect(job_, &HistoryJob::finished, this, &HistoryWindow::jobFinished);
 
     cmbKeep_ = new QComboBox(this);
     cmbKeep_->setObjectName(QStringLiteral("cmbKeep"));
@@ -196,13 +223,12 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     rowButtons->addWidget(cmdCompare_);
     rowButtons->addWidget(cmdSaveKey_);
     rowButtons->addWidget(cmdShowRun_);
-    rowButtons->addStretch();
-    rowButtons->addWidget(lblCount_);
+    rowButtons->addWidget(lblCount_, 1);
     auto* listButtons = new QHBoxLayout;
-    listButtons->addWidget(cmdExport);
+    listButtons->addWidget(cmdExport_);
     listButtons->addWidget(chkExportImages_);
-    listButtons->addWidget(cmdClear);
-    listButtons->addStretch();
+    listButtons->addWidget(cmdClear_);
+    listButtons->addWidget(lblJob_, 1);
     listButtons->addWidget(cmbKeep_);
     listButtons->addWidget(spnKeep_);
 
@@ -228,14 +254,20 @@ HistoryWindow::HistoryWindow(KeyHistory& history, QWidget* parent)
     connect(cmdCompare_, &QPushButton::clicked, this, &HistoryWindow::cmdCompare_Click);
     connect(cmdSaveKey_, &QPushButton::clicked, this, &HistoryWindow::cmdSaveKey_Click);
     connect(cmdShowRun_, &QPushButton::clicked, this, &HistoryWindow::cmdShowRun_Click);
-    connect(cmdExport, &QPushButton::clicked, this, &HistoryWindow::cmdExport_Click);
-    connect(cmdClear, &QPushButton::clicked, this, &HistoryWindow::cmdClear_Click);
+    connect(cmdExport_, &QPushButton::clicked, this, &HistoryWindow::cmdExport_Click);
+    connect(cmdClear_, &QPushButton::clicked, this, &HistoryWindow::cmdClear_Click);
     connect(view_, &QTableView::doubleClicked, this, &HistoryWindow::cmdOpen_Click);
     connect(cmbKeep_, &QComboBox::currentIndexChanged, this, &HistoryWindow::keepChanged);
     connect(spnKeep_, &QSpinBox::editingFinished, this, &HistoryWindow::keepChanged);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryWindow::updateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateButtons);
+    // The count comes from its own thread; the rows beyond the first page come with it.
+    connect(model_, &HistoryModel::counted, this, [this] {
+        selectChosen();
+        updateButtons();
+        updateCount();
+    });
     // A new row from a key operation shows at the top at once.
     connect(&history_, &KeyHistory::recorded, this, &HistoryWindow::applyFilter);
     // Rows other programs record (corvane-cli, a second window) show as well, and F5 reads the
@@ -278,20 +310,38 @@ void HistoryWindow::applyFilter() {
     HistoryStore* store = history_.recorder().store();
     // The chosen row stays chosen when the rows are read again (a new row at the top).
     const HistoryEntry* chosen = model_->entry(view_->currentIndex().row());
-    const std::int64_t chosenId = chosen != nullptr ? chosen->id : 0;
-    const int column = std::max(0, view_->currentIndex().column());
+    if (chosen != nullptr) {
+        chosenId_ = chosen->id;
+        chosenRow_ = view_->currentIndex().row();
+        chosenColumn_ = std::max(0, view_->currentIndex().column());
+    }
+    // The column of monitor names bears the caption of the unit data box it comes from.
+    model_->setNameCaption(HistoryNameCaption(history_.window().state().options.family()));
     model_->reset(store, currentFilter());
-    if (chosenId != 0) {
-        for (int row = 0; row < model_->rowCount(); ++row) {
-            if (model_->entry(row)->id == chosenId) {
-                view_->setCurrentIndex(model_->index(row, column));
+    selectChosen();
+    if (store != nullptr) seenVersion_ = store->dataVersion();
+    updateButtons();
+    updateCount();
+}
+
+void HistoryWindow::selectChosen() {
+    if (chosenId_ == 0) return;
+    int row = model_->cachedRowOf(chosenId_);
+    if (row < 0 && !model_->isCounting()) {
+        // Where it was, or a little further down when new rows came in above it: one page read,
+        // never a walk through every row.
+        for (int r = chosenRow_; r < chosenRow_ + HistoryModel::kPageRows; ++r) {
+            const HistoryEntry* e = model_->entry(r);
+            if (e == nullptr) break;
+            if (e->id == chosenId_) {
+                row = r;
                 break;
             }
         }
     }
-    if (store != nullptr) seenVersion_ = store->dataVersion();
-    updateButtons();
-    updateCount();
+    if (row >= 0) view_->setCurrentIndex(model_->index(row, chosenColumn_));
+    // Found, or not among the rows the filter finds.
+    if (row >= 0 || !model_->isCounting()) chosenId_ = 0;
 }
 
 void HistoryWindow::refreshIfChanged() {
@@ -307,7 +357,9 @@ void HistoryWindow::updateCount() {
         return;
     }
     const std::optional<std::int64_t> n = model_->total();
-    lblCount_->setText(n ? QStringLiteral("%L1 operations").arg(*n) : QString());
+    lblCount_->setText(n                      ? QStringLiteral("%L1 operations").arg(*n)
+                       : model_->isCounting() ? QStringLiteral("Counting the operations...")
+                                              : QString());
 }
 
 void HistoryWindow::updateButtons() {
@@ -384,27 +436,46 @@ void HistoryWindow::cmdShowRun_Click() {
 void HistoryWindow::cmdExport_Click() {
     MainWindow& main = history_.window();
     HistoryStore* store = history_.recorder().store();
-    if (store == nullptr) return;
+    if (store == nullptr || isBusy()) return;
     const QString chosen = main.dialogs().chooseFile(
         FileRequest::toSave(QStringLiteral("Export History"), QStringLiteral("history.csv"),
                             QStringLiteral("CSV Files (*.csv)|*.csv|All Files (*.*)|*.*")));
     if (chosen.isEmpty()) return;
-    BusyCursor busy;
+    const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     // Every row the filter shows, not only those fetched so far; the images only when asked.
+    // The rows are read on the job's thread; the file is written whole here once they are all
+    // read, so a cancelled export leaves no file behind.
     const bool images = chkExportImages_->isChecked();
-    std::string csv = HistoryCsvHeader(images);
-    store->forEach(model_->filter(), images, [&](const HistoryEntry& e) {
-        csv += HistoryCsvRow(e, images);
-        return true;
-    });
-    SaveFileBytes(main.dialogs(), QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()),
-                  QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+    const HistoryFilter filter = model_->filter();
+    startJob(
+        QStringLiteral("Exporting the history..."), HistoryAccess::Read, {},
+        [filter, images](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+            HistoryJobResult result;
+            std::string csv = HistoryCsvHeader(images);
+            result.ok = jobStore.forEach(filter, images, [&](const HistoryEntry& e) {
+                csv += HistoryCsvRow(e, images);
+                ++result.rows;
+                return !cancel;
+            });
+            if (!result.ok) result.error = jobStore.lastError();
+            result.bytes = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
+            return result;
+        },
+        [this, path](const HistoryJobResult& result) {
+            if (result.ok && SaveFileBytes(history_.window().dialogs(), path, result.bytes)) {
+                lblJob_->setText(
+                    QStringLiteral("Exported %L1 operations to %2").arg(result.rows).arg(path));
+            } else {
+                lblJob_->setText(QStringLiteral("Nothing exported"));
+            }
+        });
 }
 
 void HistoryWindow::cmdClear_Click() {
     MainWindow& main = history_.window();
     HistoryStore* store = history_.recorder().store();
     if (store == nullptr) return;
+    if (isBusy()) return;
     const std::optional<std::int64_t> n = store->count({});
     if (!main.dialogs().askYesNo(
             main.windowTitle(),
@@ -413,11 +484,14 @@ void HistoryWindow::cmdClear_Click() {
                 .arg(n.value_or(0)))) {
         return;
     }
-    if (!store->clear()) {
-        main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
-                              MessageIcon::Exclamation);
-    }
-    applyFilter();
+    startJob(
+        QStringLiteral("Clearing the history..."), HistoryAccess::Write, {},
+        [](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+            return DeleteRows(jobStore, cancel, /*everything=*/true);
+        },
+        [this](const HistoryJobResult& result) {
+            lblJob_->setText(QStringLiteral("Cleared %L1 operations").arg(result.rows));
+        });
 }
 
 void HistoryWindow::keepChanged() {
@@ -452,11 +526,49 @@ void HistoryWindow::keepChanged() {
     WriteHistoryRetention(retention);
     history_.configure();
     if (store != nullptr && going != 0) {
-        BusyCursor busy;
-        store = history_.recorder().store();
-        if (store != nullptr && !store->prune())
-            main.dialogs().inform(QString::fromUtf8(kProductName), Utf8(store->lastError()),
-                                  MessageIcon::Exclamation);
+        startJob(
+            QStringLiteral("Deleting the operations beyond the retention..."), HistoryAccess::Write,
+            retention,
+            [](HistoryStore& jobStore, const std::atomic<bool>& cancel) {
+                return DeleteRows(jobStore, cancel, /*everything=*/false);
+            },
+            [this](const HistoryJobResult& result) {
+                lblJob_->setText(
+                    QStringLiteral("Deleted %L1 operations beyond the retention").arg(result.rows));
+            });
+        return;
+    }
+    applyFilter();
+}
+
+bool HistoryWindow::isBusy() const {
+    return job_->running();
+}
+
+void HistoryWindow::startJob(
+    const QString& underWay, HistoryAccess access, const HistoryRetention& retention,
+    std::function<HistoryJobResult(HistoryStore&, const std::atomic<bool>&)> work,
+    std::function<void(const HistoryJobResult&)> done) {
+    if (!job_->start(history_.recorder().path(), access, retention, std::move(work))) return;
+    jobDone_ = std::move(done);
+    lblJob_->setText(underWay);
+    // No second job while this one runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdExport_, cmdClear_, cmbKeep_, spnKeep_})
+        w->setEnabled(false);
+}
+
+void HistoryWindow::jobFinished(const HistoryJobResult& result) {
+    cmdExport_->setEnabled(true);
+    cmdClear_->setEnabled(true);
+    cmbKeep_->setEnabled(true);
+    spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
+    const auto done = std::exchange(jobDone_, {});
+    if (!result.ok) {
+        lblJob_->setText(QString());
+        history_.window().dialogs().inform(QString::fromUtf8(kProductName), Utf8(result.error),
+                                           MessageIcon::Exclamation);
+    } else if (done) {
+        done(result);
     }
     applyFilter();
 }
@@ -477,15 +589,28 @@ void HistoryWindow::showRetention(const HistoryRetention& retention) {
     spnKeep_->setEnabled(cmbKeep_->currentIndex() != 0);
 }
 
+QString HistoryNameCaption(Family family) {
+    // The forms of Vtr and Vtr2 call it User ID; Rpn's Monitor ID box calls it Name.
+    return family == Family::Vtr || family == Family::Vtr2 ? QStringLiteral("User ID")
+                                                           : QStringLiteral("Monitor Name");
+}
+
 HistoryWindow* ShowHistoryWindow(KeyHistory& history) {
     MainWindow& main = history.window();
     const bool opening = main.findChildWindow(QStringLiteral("frmHistory")) == nullptr;
     QWidget* w = main.showChildWindow(QStringLiteral("frmHistory"),
                                       [&history] { return new HistoryWindow(history); });
-    // Wide enough for every column's start, within a maximised window on a 1366 x 768 screen.
+    // Wide enough for every column, within the window area.
     if (QWidget* frame = MainWindow::frameOf(w); frame != nullptr && opening) {
+        QTableView* view = qobject_cast<HistoryWindow*>(w)->view();
+        // All but the view's inside, then the columns and room for the scroll bar.
+        const int around = frame->width() - view->viewport()->width();
+        const int width =
+            around + view->horizontalHeader()->sectionPosition(HistoryModel::kColumnCount - 1) +
+            qobject_cast<HistoryWindow*>(w)->lastColumnWidth() +
+            view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const QSize area = main.mdiArea()->viewport()->size();
-        frame->resize(std::min(1100, area.width()), std::min(520, area.height()));
+        frame->resize(std::min(width, area.width()), std::min(520, area.height()));
     }
     return qobject_cast<HistoryWindow*>(w);
 }

@@ -3,18 +3,23 @@
 // be written stops nothing, the window program and corvane-cli write at once, and the history
 // window filters, opens, compares, saves and exports rows.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <SQLiteCpp/Database.h>
 
 #include <functional>
 #include <optional>
@@ -85,7 +90,35 @@ struct Bench {
     HistoryStore& store() { return *history().recorder().store(); }
     std::vector<HistoryEntry> rows() { return store().list({}, 1000, std::nullopt, true); }
     void trigger(const char* name) { shell.window->action(QString::fromLatin1(name))->trigger(); }
+    // File > History....
+    HistoryWindow* historyWindow() {
+        trigger("mnuFileHistory");
+        return qobject_cast<HistoryWindow*>(shell.window->findChildWindow("frmHistory"));
+    }
 };
+
+// n reads a second apart, oldest first, each shaped further by shape(i, entry).
+std::vector<HistoryEntry> ReadsASecondApart(
+    int n, const std::function<void(int, HistoryEntry&)>& shape = {}) {
+    std::vector<HistoryEntry> rows;
+    for (int i = 0; i < n; ++i) {
+        HistoryEntry e;
+        e.timeUtcMs = 1797156755000 + std::int64_t{i} * 1000;
+        e.ok = true;
+        e.resultText = "Data Key Read Completed";
+        if (shape) shape(i, e);
+        rows.push_back(e);
+    }
+    return rows;
+}
+
+// A history file that is no database.
+QString CorruptHistoryFile(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(4096, 'x'));
+    return path;
+}
 
 }  // namespace
 
@@ -282,12 +315,7 @@ class HistoryTest : public QObject {
 
     void aHistoryThatCannotBeWrittenStopsNothing() {
         QTemporaryDir dir;
-        const QString corrupt = dir.filePath(QStringLiteral("history.sqlite"));
-        QFile file(corrupt);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        Bench b(corrupt);
+        Bench b(CorruptHistoryFile(dir));
         const KeyImage key = Vtr2Key(2);
         QVERIFY(b.connect({}, key));
         for (int i = 0; i < 2; ++i) {
@@ -365,13 +393,13 @@ class HistoryTest : public QObject {
             rows.push_back(e);
         }
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
-        // Fetched a page at a time, newest first.
-        QCOMPARE(w->model()->rowCount(), HistoryModel::kPageRows);
+        // The first page at once, newest first; every row once they are counted.
+        QVERIFY(w->model()->rowCount() >= HistoryModel::kPageRows);
         QCOMPARE(w->model()->entry(0)->id, rows.back().id);
-        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+        QCOMPARE(w->model()->rowCount(), 600);
 
         auto* search = w->findChild<QLineEdit*>("txtSearch");
         QTest::keyClicks(search, QStringLiteral("elm st"));
@@ -421,6 +449,7 @@ class HistoryTest : public QObject {
         const QString csv = b.dir.filePath(QStringLiteral("export.csv"));
         b.shell.dialogs.answerFile(csv);
         w->findChild<QPushButton*>("cmdExport")->click();
+        QTRY_VERIFY(!w->isBusy());
         QFile exported(csv);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = exported.readAll().split('\n');
@@ -436,6 +465,7 @@ class HistoryTest : public QObject {
             QStringLiteral("The history holds 600 key operations.")));
         b.shell.dialogs.answer(DialogAnswer::Yes);
         w->findChild<QPushButton*>("cmdClear")->click();
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(b.store().count({}).value_or(-1), 0);
         QCOMPARE(w->model()->rowCount(), 0);
     }
@@ -444,20 +474,12 @@ class HistoryTest : public QObject {
     // rows other programs record show without a filter change, and the chosen row stays.
     void retentionAsksAndOtherProgramsRowsShow() {
         Bench b;
-        std::vector<HistoryEntry> rows;
-        for (int i = 0; i < 1500; ++i) {
-            HistoryEntry e;
-            e.timeUtcMs = 1797156755000 + i * 1000;
-            e.ok = true;
-            e.resultText = "Data Key Read Completed";
-            rows.push_back(e);
-        }
+        std::vector<HistoryEntry> rows = ReadsASecondApart(1500);
         QVERIFY(b.store().addMany(rows));
-        b.trigger("mnuFileHistory");
-        auto* w = qobject_cast<HistoryWindow*>(b.shell.window->findChildWindow("frmHistory"));
+        auto* w = b.historyWindow();
         QVERIFY(w);
-        QCOMPARE(w->findChild<QLabel*>("lblCount")->text(),
-                 QLocale().toString(1500) + QStringLiteral(" operations"));
+        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(),
+                     QLocale().toString(1500) + QStringLiteral(" operations"));
         auto* keep = w->findChild<QComboBox*>("cmbKeep");
         auto* count = w->findChild<QSpinBox*>("spnKeep");
 
@@ -483,6 +505,7 @@ class HistoryTest : public QObject {
         b.shell.dialogs.answer(DialogAnswer::Yes);
         count->setValue(1000);
         emit count->editingFinished();
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(ReadHistorySettings().retention.rows, 1000);
         QCOMPARE(b.store().count({}).value_or(0), 1000);
 
@@ -499,6 +522,185 @@ class HistoryTest : public QObject {
         }
         QTRY_COMPARE(w->model()->entry(0)->resultText, std::string("from corvane-cli"));
         QCOMPARE(w->model()->entry(w->view()->currentIndex().row())->id, chosen);
+    }
+
+    // Export, clear and prune run on a thread of their own: the window's event loop turns
+    // meanwhile, the buttons that would start another job wait, a key operation's row goes in
+    // between, the export file appears whole or not at all, and closing the window mid-job is
+    // safe.
+    void longWorkLeavesTheWindowResponsive() {
+        Bench b;
+        constexpr int kRows = 20000;
+        std::vector<HistoryEntry> rows = ReadsASecondApart(kRows, [](int i, HistoryEntry& e) {
+            e.image = Vtr2Key(static_cast<std::uint8_t>(i % 10));
+        });
+        QVERIFY(b.store().addMany(rows));
+        auto* w = b.historyWindow();
+        QVERIFY(w);
+        auto* exportButton = w->findChild<QPushButton*>("cmdExport");
+        auto* clearButton = w->findChild<QPushButton*>("cmdClear");
+        auto* job = w->findChild<QLabel*>("lblJob");
+        w->findChild<QCheckBox*>("chkExportImages")->setChecked(true);
+
+        // The export: the click returns at once; a timer fires while the rows are read.
+        const QString csv = b.dir.filePath(QStringLiteral("all.csv"));
+        b.shell.dialogs.answerFile(csv);
+        exportButton->click();
+        QVERIFY(w->isBusy());
+        QVERIFY(!exportButton->isEnabled() && !clearButton->isEnabled());
+        QCOMPARE(job->text(), QStringLiteral("Exporting the history..."));
+        bool turnedWhileBusy = false;
+        QTimer::singleShot(0, w, [&] { turnedWhileBusy = w->isBusy(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        QVERIFY(turnedWhileBusy);
+        QVERIFY(exportButton->isEnabled() && clearButton->isEnabled());
+        QVERIFY(job->text().startsWith(
+            QStringLiteral("Exported %1 operations").arg(QLocale().toString(kRows))));
+        QFile exported(csv);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = exported.readAll().split('\n');
+        QCOMPARE(lines.size(), 1 + kRows + 1);
+        QVERIFY(lines[kRows].contains(",read,"));
+
+        // Clear while another program records: both go on, neither fails.
+        HistoryStore other;
+        QVERIFY(other.open(b.historyFile.toStdString()));
+        int added = 0;
+        bool addFailed = false;
+        QTimer adder;
+        QObject::connect(&adder, &QTimer::timeout, [&] {
+            HistoryEntry e;
+            e.timeUtcMs = 1797156755000 + (kRows + added) * 1000;
+            e.resultText = "from corvane-cli";
+            if (other.add(e))
+                ++added;
+            else
+                addFailed = true;
+        });
+        const std::size_t told = b.shell.dialogs.messages().size();
+        b.shell.dialogs.answer(DialogAnswer::Yes);
+        clearButton->click();
+        QVERIFY(w->isBusy());
+        adder.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        adder.stop();
+        QVERIFY(!addFailed);
+        QVERIFY(job->text().startsWith(QStringLiteral("Cleared ")));
+        // The question alone; no failure was told.
+        QCOMPARE(b.shell.dialogs.messages().size(), told + 1);
+        QVERIFY(b.store().count({}).value_or(-1) <= added);
+
+        // Closing the window mid-export cancels it: no file, no crash.
+        std::vector<HistoryEntry> more(rows.begin(), rows.end());
+        for (HistoryEntry& e : more) e.id = 0, e.uid.clear();
+        QVERIFY(b.store().addMany(more));
+        w->applyFilter();
+        const QString cancelled = b.dir.filePath(QStringLiteral("cancelled.csv"));
+        b.shell.dialogs.answerFile(cancelled);
+        exportButton->click();
+        QVERIFY(w->isBusy());
+        delete w;
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(cancelled));
+    }
+
+    // The model has every row the filter finds once they are counted: Ctrl+End reaches the
+    // oldest row in one keypress, and a row deep in the history is the one at its place, for
+    // every filter and whichever end its page is read from.
+    void ctrlEndReachesTheLastRowAtOnce() {
+        Bench b;
+        constexpr int kRows = 30000;
+        std::vector<HistoryEntry> rows = ReadsASecondApart(kRows, [](int i, HistoryEntry& e) {
+            e.operation = i % 2 ? HistoryOperation::Write : HistoryOperation::Read;
+            e.keyFile = i % 100 == 7 ? "/keys/Seventh.key" : "/keys/k.key";
+        });
+        QVERIFY(b.store().addMany(rows));
+        auto* w = b.historyWindow();
+        QVERIFY(w);
+        auto* label = w->findChild<QLabel*>("lblCount");
+        // The rows each filter finds, oldest first.
+        struct Case {
+            const char* name;
+            int operation;  // cmbOperation's item
+            QString text;
+            std::vector<std::int64_t> ids;
+        };
+        std::vector<Case> cases = {{"everything", 0, {}, {}},
+                                   {"writes", 2, {}, {}},
+                                   {"a text in few rows", 0, QStringLiteral("seventh"), {}}};
+        for (int i = 0; i < kRows; ++i) {
+            cases[0].ids.push_back(rows[i].id);
+            if (i % 2) cases[1].ids.push_back(rows[i].id);
+            if (i % 100 == 7) cases[2].ids.push_back(rows[i].id);
+        }
+        for (const Case& c : cases) {
+            w->findChild<QComboBox*>("cmbOperation")->setCurrentIndex(c.operation);
+            w->findChild<QLineEdit*>("txtSearch")->setText(c.text);
+            w->applyFilter();
+            const int n = static_cast<int>(c.ids.size());
+            QTRY_COMPARE(label->text(), QLocale().toString(n) + QStringLiteral(" operations"));
+            QCOMPARE(w->model()->rowCount(), n);
+            w->view()->setFocus();
+            w->view()->setCurrentIndex(w->model()->index(0, 0));
+            QTest::keyClick(w->view(), Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(w->view()->currentIndex().row(), n - 1);
+            QCOMPARE(w->currentEntry()->id, c.ids.front());
+            // Rows from pages read from either end, in the order the view asks for them.
+            for (const int row : {n / 2, n / 2 + 1, n / 2 - 1, n - 2, (n - 1) / 256 * 256, 1}) {
+                QVERIFY2(w->model()->entry(row) != nullptr, c.name);
+                QVERIFY2(w->model()->entry(row)->id == c.ids[static_cast<std::size_t>(n - 1 - row)],
+                         qPrintable(QStringLiteral("%1, row %2").arg(c.name).arg(row)));
+            }
+            QTest::keyClick(w->view(), Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(w->currentEntry()->id, c.ids.back());
+        }
+    }
+
+    // Every column shows in the window's first width, the column of monitor names bears the
+    // caption the target's unit data form gives it, and a history that cannot be opened says
+    // why in full.
+    void theWindowShowsEveryColumnAndItsCaptions() {
+        {
+            Bench b;
+            b.shell.window->resize(1600, 900);
+            auto* w = b.historyWindow();
+            QVERIFY(w);
+            QTRY_VERIFY(w->view()->viewport()->width() > 0);
+            QTRY_COMPARE(w->view()->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(w->view()->horizontalHeader()->sectionSize(HistoryModel::kColumnCount - 1) >=
+                    w->lastColumnWidth());
+            const struct {
+                int model;
+                const char* caption;
+            } targets[] = {{50, "User ID"}, {40, "User ID"}, {8, "Monitor Name"}};
+            for (const auto& t : targets) {
+                b.shell.state.options.TargetModel = static_cast<std::int16_t>(t.model);
+                w->applyFilter();
+                QCOMPARE(w->model()->headerData(HistoryModel::kMonitorName, Qt::Horizontal),
+                         QVariant(QString::fromLatin1(t.caption)));
+            }
+        }
+        QTemporaryDir dir;
+        Bench b(CorruptHistoryFile(dir));
+        auto* w = b.historyWindow();
+        QVERIFY(w);
+        auto* label = w->findChild<QLabel*>("lblCount");
+        QVERIFY(label->text().startsWith(QStringLiteral("History not available: ")));
+        QVERIFY(label->wordWrap());
+        QTRY_VERIFY(label->width() > 0 && label->height() >= label->heightForWidth(label->width()));
+    }
+
+    // A production run whose number the history cannot give (another program holds it past the
+    // busy time-out) has no number, never a made-up one; the next run gets a real one.
+    void aRunNumberTheHistoryCannotGiveIsNone() {
+        Bench b;
+        QVERIFY(b.history().recorder().store() != nullptr);
+        SQLite::Database other(b.historyFile.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QCOMPARE(NextProductionRun(*b.link), 0);
+        QVERIFY(b.store().wasBusy());
+        other.exec("COMMIT");
+        QVERIFY(NextProductionRun(*b.link) > 0);
     }
 
   private:
