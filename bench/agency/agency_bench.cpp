@@ -1,7 +1,15 @@
 // The agency record on a private server, each figure printed against its limit:
 //  - pushing a history of 100,000 operations (batches of 500, each one transaction);
 //  - the agency's first screen (50 monitors) over 1,000,000 records of 10,000 monitors;
-//  - one monitor's timeline (its 100 operations).
+//  - one monitor's timeline (its 100 operations);
+//  - a key write's duration with the agency record unreachable against reachable.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +24,8 @@
 #include "history/history_store.h"
 #include "keyimage/defaults.h"
 #include "private_postgres.h"
+#include "silent_agency.h"
+#include "sim_process.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;
@@ -27,7 +37,7 @@ int gOver = 0;
 void Line(const std::string& what, double value, const char* unit, double limit, bool atMost) {
     const bool within = atMost ? value <= limit : value >= limit;
     if (!within) ++gOver;
-    std::printf("%-64s %10.2f %-6s limit %8.0f %-6s %s\n", what.c_str(), value, unit, limit, unit,
+    std::printf("%-64s %10.2f %-6s limit %8.4g %-6s %s\n", what.c_str(), value, unit, limit, unit,
                 within ? "within" : (atMost ? "OVER" : "BELOW"));
     std::fflush(stdout);
 }
@@ -47,9 +57,52 @@ double Median(std::vector<double> values) {
     std::exit(2);
 }
 
+// Runs corvane-cli and returns the time from its launch until its first line of standard
+// output is there, which must be the line expected; the program is then waited for.
+double MsToFirstLine(const std::vector<std::string>& args, const std::string& expected) {
+    std::vector<char*> argv{const_cast<char*>(CORVANE_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) Fail("pipe");
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) Fail("fork");
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    double ms = -1;
+    char c = 0;
+    while (ms < 0 && read(out[0], &c, 1) == 1) {
+        if (c == '\n') {
+            ms = MsSince(start);
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    char rest[256];
+    while (read(out[0], rest, sizeof rest) > 0) {
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (ms < 0 || line != expected) Fail("corvane-cli printed '" + line + "'");
+    return ms;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The simulator runs as a child process through Qt.
+    QCoreApplication app(argc, argv);
     auto& server = test::PrivatePostgres::instance();
     if (!server.start()) Fail(server.error());
     const std::string conninfo = server.conninfo();
@@ -78,8 +131,8 @@ int main() {
         const AgencyPushResult pushed = PushUnsentHistory(store, client);
         const double ms = MsSince(start);
         if (!pushed.complete || pushed.sent != rows.size()) Fail(pushed.error);
-        Line("Push of 100,000 operations, rows per second", 100000 / (ms / 1000), "rows/s",
-             1000, false);
+        Line("Push of 100,000 operations, rows per second", 100000 / (ms / 1000), "rows/s", 1000,
+             false);
         std::filesystem::remove(path);
     }
 
@@ -124,10 +177,45 @@ int main() {
         if (view.timeline("MON-" + std::to_string(i * 97), 1000).size() != 90) Fail("timeline");
         timeline.push_back(MsSince(start));
     }
-    Line("Agency view, first screen over 1,000,000 records (connect included)", Median(first),
-         "ms", 200, true);
+    Line("Agency view, first screen over 1,000,000 records (connect included)", Median(first), "ms",
+         200, true);
     Line("Agency view, \"differs\" and a text", Median(differs), "ms", 200, true);
     Line("One monitor's timeline (90 of 1,000,000 records)", Median(timeline), "ms", 50, true);
+
+    // 4: a key write (with its read-back) through corvane-cli against the simulator, until its
+    // result line is out, with the agency record unreachable (a port that takes connections
+    // and never answers) and reachable. The command sends to the agency only after printing
+    // the result, so the two should take the same time once the line reaches the pipe before
+    // the send begins; the limit of 1.05 leaves room for the simulator's jitter between runs.
+    // Alternating runs, median of five each after one untimed run of each.
+    {
+        QTemporaryDir dir;
+        const test::SilentAgency silent;
+        if (!dir.isValid() || silent.conninfo().empty()) Fail("no folder or no loopback port");
+        const std::string key = dir.filePath("write.key").toStdString();
+        test::WriteImageFile(key, MakeDefaultBuffer(50, 1));
+        test::SimProcess sim;
+        if (!sim.start(QStringList{"--key", QString::fromStdString(key)})) Fail("simulator");
+        const auto write = [&](const std::string& agency, const char* history) {
+            return MsToFirstLine({"write", key, "--target", "vtr3316", "--force", "--device",
+                                  sim.path(), "--open-delay", "0", "--agency", agency, "--history",
+                                  dir.filePath(history).toStdString()},
+                                 "Data Key Write Completed");
+        };
+        std::vector<double> unreachable;
+        std::vector<double> reachable;
+        for (int i = 0; i < 6; ++i) {
+            const double away = write(silent.conninfo(), "unreachable.sqlite");
+            const double there = write(conninfo, "reachable.sqlite");
+            if (i == 0) continue;
+            unreachable.push_back(away);
+            reachable.push_back(there);
+        }
+        std::printf("Key write until its result, agency unreachable / reachable: %.1f / %.1f ms\n",
+                    Median(unreachable), Median(reachable));
+        Line("Key write, agency unreachable against reachable (goal 1.00)",
+             Median(unreachable) / Median(reachable), "ratio", 1.05, true);
+    }
     server.stop();
     return gOver == 0 ? 0 : 1;
 }

@@ -4,10 +4,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "keyimage/defaults.h"
 #include "params/unit_data.h"
 #include "reports/key_diff.h"
+#include "silent_agency.h"
 #include "sim_process.h"
 
 namespace corvane::test {
@@ -167,22 +166,12 @@ TEST_F(AgencyCli, RowsWaitWhileTheServerIsDownAndArriveAfterwards) {
 }
 
 TEST_F(AgencyCli, AnAgencyThatNeverAnswersLeavesTheKeyOperationAlone) {
-    // A loopback port that takes connections and never says a word.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 8), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string silent = "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) +
-                               " dbname=x user=y sslmode=disable";
+    const SilentAgency silent;
+    ASSERT_FALSE(silent.conninfo().empty());
 
     const KeyImage key = MonitorKey("PINE-9TH", 7);
     start(key);
-    const auto r = run({"read", "-o", file("back.key")}, silent);
-    close(listener);
+    const auto r = run({"read", "-o", file("back.key")}, silent.conninfo());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Data Key Read Completed\n");
     EXPECT_EQ(ReadFile(file("back.key")),
