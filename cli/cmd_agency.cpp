@@ -135,6 +135,9 @@ void KeyCommandAgency::warn(const std::string& error) {
 
 void KeyCommandAgency::push(HistoryRecorder& history) {
     if (!client_ || !history.enabled()) return;
+    // The key's result is out before the network is asked: a script reading the output line by
+    // line learns it at once, however long the agency takes to answer or time out.
+    context_.out().flush();
     HistoryStore* store = history.store();
     if (store == nullptr) return;  // the history's own warning says why
     const AgencyPushResult pushed = PushUnsentHistory(*store, *client_);

@@ -352,11 +352,11 @@ std::tm LocalTm(std::int64_t timeUtcMs) {
 
 std::string HexImage(const KeyImage& image) {
     static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(kKeySize * 2);
+    std::string out(kKeySize * 2, '0');
+    char* digit = out.data();
     for (const std::uint8_t b : image) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
+        *digit++ = kDigits[b >> 4];
+        *digit++ = kDigits[b & 0x0F];
     }
     return out;
 }
@@ -1162,6 +1162,19 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of printable ASCII that need no escape (an image's hex digits, most texts) go
+        // out in one piece: a million rows of JSON are mostly such runs.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const unsigned char b = static_cast<unsigned char>(text[plain]);
+            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(text, i, plain - i);
+            i = plain;
+            continue;
+        }
         const char c = text[i];
         const std::size_t n = Utf8SequenceAt(text, i);
         if (n == 0) {
@@ -1214,6 +1227,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 struct JsonObjectWriter {
     std::string out = "  {";
     bool first = true;
+    JsonObjectWriter() { out.reserve(1536); }  // a row with its image
     std::string& key(const char* name) {
         out += first ? "\n    \"" : ",\n    \"";
         first = false;

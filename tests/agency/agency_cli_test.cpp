@@ -183,6 +183,45 @@ TEST_F(AgencyCli, AnAgencyThatNeverAnswersLeavesTheKeyOperationAlone) {
     EXPECT_EQ(store.unsent(10).size(), 1u);
 }
 
+// A script that reads the result line by line has it before the agency is asked: the line is
+// on the pipe while the command still waits for an agency that never answers.
+TEST_F(AgencyCli, TheResultReachesAPipeBeforeTheAgencyIsAsked) {
+    const SilentAgency silent;
+    ASSERT_FALSE(silent.conninfo().empty());
+    start(MonitorKey("ELM-2ND", 3));
+    const std::string back = file("back.key"), history = file("h.sqlite"),
+                      agency = silent.conninfo();
+    std::vector<const char*> argv{
+        CORVANE_CLI_PATH,    "read",         "-o",   back.c_str(), "--device",
+        sim_.path().c_str(), "--open-delay", "0",    "--history",  history.c_str(),
+        "--agency",          agency.c_str(), nullptr};
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    char rest[256];
+    while (read(out[0], rest, sizeof rest) > 0) {
+    }
+    close(out[0]);
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(line, "Data Key Read Completed");
+    EXPECT_EQ(ended, 0) << "the line came only when the command ended";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(AgencyCli, APasswordInTheConnectionTextIsRefused) {
     const auto r = RunCli({"agency", "list", "--agency", admin_conninfo() + " password=x"});
     EXPECT_EQ(r.status, 64);
