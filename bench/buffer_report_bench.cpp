@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffer report over generated images: images per second for each family.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter check speed over 10,000 generated images per family, alone and together with
 // the buffer report (what a technician runs before writing a key).
 #include <benchmark/benchmark.h>

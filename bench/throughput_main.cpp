@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane_bench's main: the usual table, then each run's images per second (one core)
 // against the least a technician should ever wait for.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The agency record: setting up its schema, sending the key history to it, and its view of
 // every monitor ID; and what the key commands do with it after a read, write or verify.
 #include <termios.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check command: the parameter check of a key file, as the program shows it.
 #include <ctime>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of key operations: listing and exporting rows, and writing a row's image.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on key files alone: new, hex, info.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys as data: export to JSON, import from JSON, and the differences between two keys.
 #include <sys/stat.h>
 #include <unistd.h>

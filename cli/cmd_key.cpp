@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands on a physical key through the programming tool or the serial key reader:
 // status, read, write, verify.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffer report of a key file, as the display command shows it.
 #include <ctime>
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every category codec of every family over an arbitrary image. The first encode may tidy
 // what the monitor could not use (thresholds above range, bits that stand for no pair,
 // unassigned sources, spare bits); what it writes is then stable: decoding it and encoding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's command line, as any text.
 #include <cstddef>
 #include <cstdint>

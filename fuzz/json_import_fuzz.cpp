@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key text format as import takes it in, and the round trip through it.
 //
 // First byte: the family (Vtr, Vtr2, Rpn) and the mode.

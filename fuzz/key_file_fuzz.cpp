@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key file's bytes as the program takes them in: a file shorter than an image is refused,
 // the first 512 bytes are the image, its check value is verified, and its identification
 // fields are compared with every target of the model table (as loaded from a file and as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader library's receiving side: bytes arrive in pieces of any size, frames are found
 // among noise and checked as a transfer checks them. Input: piece sizes are taken from the
 // input itself (one byte before each piece), the rest is what the reader sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over saved inputs without libFuzzer: every file named on the command
 // line, and every file in a folder named there, in name order. A crash or a sanitizer report
 // fails the run like any test.

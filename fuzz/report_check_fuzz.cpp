@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffer report and the parameter check over an arbitrary image, for any target of the
 // model table (or a model outside it), labels and special functions on or off.
 // Input: target choice, flags, then the image.

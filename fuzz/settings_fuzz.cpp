@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file as any bytes: the file is read back through the same calls the start-up,
 // the port lookup and the file dialogs use, and a value's text through the number rule.
 // The settings live in a folder of their own for the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the exchange engine does with the programming tool's answers: the check-value test,
 // the status fields, the block response codes and a read block's bytes; and the request
 // parser the device side uses. Input: command and block choice, a flag that makes the check

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the Debian changelog of the version being built, dated from SOURCE_DATE_EPOCH (or the
 # last commit), compressed as Debian wants it. Run at install time, so that the date follows
 # the commit that is packed, not the one that was configured.

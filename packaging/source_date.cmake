@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The time a package's files and changelog carry: SOURCE_DATE_EPOCH when the builder sets it,
 # else the time of the source's last commit, so that packing the same build twice gives the
 # same bytes. Sets the environment variable, which cpack's DEB generator reads for the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/key_json.h"
 
 #include "app/text_util.h"

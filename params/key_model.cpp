@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/key_model.h"
 
 #include "params/byte_map.h"

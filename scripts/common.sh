@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by scripts/run, scripts/test, scripts/bench and scripts/fuzz: Debian packages, the
 # build, and progress lines while they work. Sourced, not run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The agency record on a private server, each figure printed against its limit:
 //  - pushing a history of 100,000 operations (batches of 500, each one transaction);
 //  - the agency's first screen (50 monitors) over 1,000,000 records of 10,000 monitors;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key history with 100,000 operations in it (HISTORY_BENCH_ROWS for another number), each
 // figure printed against its limit:
 //  - what recording one operation adds to it (one prepared insert in its own transaction);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full key write and a full key read against corvane-devsim emulating 9600 baud 8N1,
 // compared with what the wire and the 20 ms pauses alone take (the operation's presence poll
 // and its 16 blocks): through the exchange engine in this process, and as the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits a user of the window program notices, each printed against its limit:
 //  - opening each family's slowest parameter form, and Open All Forms;
 //  - start-up from launching the program to the main window shown, beyond the splash waits;

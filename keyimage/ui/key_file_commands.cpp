@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "keyimage/ui/key_file_commands.h"
 
 #include <QApplication>

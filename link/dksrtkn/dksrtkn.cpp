@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial key reader library: the five reader calls over the reader's wire protocol
 // (reader_wire.h). Plain POSIX; no Qt and nothing of the program, so it can ship on its own.
 #include "dksrtkn.h"

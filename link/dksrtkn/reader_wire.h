@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The wire protocol between the reader library and a serial key reader. Standard C++ only, so

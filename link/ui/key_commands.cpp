@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key operations of the Datakey menu and the presence poll, queued through
 // RequestKeyOperation so that only one of them talks to the device at a time.
 #include <QApplication>

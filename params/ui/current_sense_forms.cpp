@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/ui/current_sense_forms.h"
 
 #include <QButtonGroup>

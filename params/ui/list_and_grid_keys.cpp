@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/ui/list_and_grid_keys.h"
 
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/multiple_input.h"
 #include "params/ui/channel_forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/ui/permissive_form.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/red_fail.h"
 #include "params/ui/channel_forms.h"
 

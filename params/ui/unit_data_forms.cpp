@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "params/ui/unit_data_forms.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds one family's help file from its pieces:
 #   header.html, then every topic file of common/ and of the family's folder in the order of
 #   their file names (the number in front places a piece), then the check-finding topics of

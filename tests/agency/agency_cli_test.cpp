@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli against the simulator and the test program's own server: a key read that is not
 // the key last written for its monitor ID, key commands while the agency record is down or
 // never answers, and the agency command's own listing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The agency record's server side: the schema made and brought up to date, the roles and the
 // trigger that keep rows as they arrived, the server's stamps, the summary of each monitor ID,
 // and the one message each failure to connect gives.

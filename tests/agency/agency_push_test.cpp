@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sending the local key history to the agency record: every row once, whatever cuts a push
 // off, and twenty laptops sending at once.
 #include <QTemporaryDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "agency_fixture.h"
 #include "keyimage/defaults.h"
 #include "params/unit_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
 #ifdef CORVANE_AGENCY_WIDGETS
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The agency record in the window program against the private server: the monitors' view and
 // its "differs" filter, a monitor's timeline, a written image opened as a new image with Open's
 // question, compared and saved, the setup dialog that refuses a password and keeps a connection,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What corvane-cli does with the names it is given: files, links, devices, FIFOs, folders; and
 // the whole help text.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion script against the program's own help text.
 #include <gtest/gtest.h>
 

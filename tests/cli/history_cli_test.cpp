@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli history: listing with filters, CSV and JSON read back, a row's image, and usage
 // errors, on a history made directly through the store.
 #include <gtest/gtest.h>

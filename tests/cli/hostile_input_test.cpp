@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What corvane-cli makes of input meant to break it, and of output it cannot write: one clear
 // line and a documented exit code, never a crash, never a silent success, nothing written.
 #include <fcntl.h>

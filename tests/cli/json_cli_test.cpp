@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export, import and diff on the command line, and each command's own help text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one file writer, where a save meets the threads of a program: the signals that end a
 // program are held in every thread, not only the one that saves.
 #include "keyimage/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key history store: rows in and out, filters and paging, schema, retention, exports, and a
 // history that cannot be written (corrupt file, read-only folder, full disk).
 #include <gtest/gtest.h>

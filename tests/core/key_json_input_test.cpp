@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key text format against any key export accepts, and the parser's bounds.
 #include <gtest/gtest.h>
 

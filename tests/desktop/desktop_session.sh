@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the desktop tests (sourced): a private X screen of 1366x768 with the openbox window
 # manager, helpers to find windows and read the window manager's stacking order, and waits on
 # conditions with an overall limit. Everything started here is stopped when the test ends.

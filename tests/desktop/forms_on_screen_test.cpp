@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter forms on a real desktop: the main window maximised under a window manager,
 // with the manager's frame and title bar, and every form of Open All Forms (and the forms that
 // command leaves out) inside the screen with its buttons in reach; and the start panel's layout

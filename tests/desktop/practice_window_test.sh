@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The practice programmer's window on a real desktop: it belongs to the main window, stands
 # beside it, and a message box that comes while it is shown stands above it. Closing it opens
 # the port that was open before.

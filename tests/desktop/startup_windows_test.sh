@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up on a real desktop: the port window opens above the splash window (and on top of
 # everything) while it waits for the user, and the program's message boxes stand above the
 # window they belong to.

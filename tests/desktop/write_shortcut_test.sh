@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl+W (Write Data Key) from a parameter form on a real desktop: the child window's frame
 # must not take the key, so the write reaches the simulated programming tool.
 #   write_shortcut_test.sh CORVANE DEVSIM

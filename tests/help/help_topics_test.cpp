@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help files keep the topic contract the help viewer, F1 and the check log rely on: one
 // <h2 id="..."> per topic, the contents first, a topic for every window of the family, every
 // link leading to a topic.

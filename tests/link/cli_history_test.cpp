@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli read, write and verify record themselves in the key history against the
 // simulator, --no-history records nothing, and a history that cannot be written costs one
 // warning line and nothing else.

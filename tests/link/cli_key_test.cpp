@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-cli status, read, write and verify against the simulator.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same expectations for both device paths: the USB tool through the exchange engine and
 // the serial key reader through our reader library, each against the simulator.
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices that misbehave on purpose: babbling, trickling and flooding. Whatever a device sends,
 // every call returns and memory stays bounded.
 #include <QDir>

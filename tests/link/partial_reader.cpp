@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reader library that lacks most calls, to check that the program refuses it cleanly.
 #include <cstdint>
 

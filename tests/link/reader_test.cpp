@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader path: our reader library, loaded at run time, against the simulator in reader mode.
 #include <QTemporaryDir>
 

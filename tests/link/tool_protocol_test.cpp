@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange engine against the simulated programming tool over a real pseudo-terminal.
 #include "link/tool_protocol.h"
 

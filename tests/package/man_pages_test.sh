@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every man page renders without a warning from man and groff, and as a reader sees it at 80
 # columns: no word or option broken with a hyphen at a line's end, no option tag split over
 # two lines, and the commands and variables each page must name.

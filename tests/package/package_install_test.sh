@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package installs what the program needs where it looks for it, passes lintian
 # (every warning fixed or overridden with a reason), its desktop entry validates, and packing
 # the same build twice gives the same bytes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window program answers on the command line like any other program: --help and
 # --version print and exit without a display; without a display, or with one that does not
 # answer, it says so in one line and exits 1 (Qt alone would abort); an unknown --option is a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # corvane-devsim in the background of an interactive shell keeps running (a job that reads the
 # terminal is stopped by the shell) and takes its commands from the --control pipe; its
 # version; a --control path that is not a pipe is refused and left alone.

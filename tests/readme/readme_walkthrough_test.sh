@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the README's command-line walk-through as a reader would paste it: the code block after
 # each "<!-- walkthrough -->" line, in order, in one shell, in an empty folder, with the built
 # programs on PATH. Any command that fails fails the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader hears in every window: labels say the words they show, drop-down lists
 // say what they choose, channel lists take typed channel numbers, and the arrow keys move
 // through grids of check boxes.

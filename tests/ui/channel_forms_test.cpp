@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-channel check-box windows: lack of signal, multiple input and dual indication,
 // clearance, yellow disable, field check and red fail in every family that has them. Their
 // bytes through the boxes, the boxes each family shows or hides, captions with and without

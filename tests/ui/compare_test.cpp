@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Compare with Key File...: the difference report in its own report window, which
 // prints and saves like the other reports and leaves the image under edit alone.
 #include <QDir>

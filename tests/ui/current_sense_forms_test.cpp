@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current-sense windows: the Vtr enables, full-scale buttons and percent thresholds, the
 // Vtr2 no-load enables and milliamp thresholds on their grid, the checks on leaving a box and
 // the common controls.

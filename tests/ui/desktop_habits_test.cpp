@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop habits of the main window: File > Recent Key Files with its settings, key files
 // dropped on the window, and the status bar's word after a form's save.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lifecycle every parameter form shares: placement, save, default, the closing question,
 // refresh after New, the menu, and the key filter of the identification boxes.
 #include <QApplication>

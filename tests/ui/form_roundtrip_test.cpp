@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a form on an image and saving it unchanged rewrites only the form's own bytes, and
 // only by the normalisations of its category, over many random images.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter forms on a laptop screen, by keyboard and through the accessibility tree:
 // size against a 1366x768 main window, access keys against the menu bar, tab order of the
 // grids, accessible names, and the hidden Ethernet section of the VTR-316.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flashing-yellow-arrow windows of the Vtr and Vtr2 families: pair bytes through the lists
 // and boxes, the Vtr2 pairs at the end of the image, the trap interlock, the defaults and the
 // application-specific area warning.

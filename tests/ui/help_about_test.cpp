@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help Contents with its help window, and the About box.
 #include <QCoreApplication>
 #include <QDir>

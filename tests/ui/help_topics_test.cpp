@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help as the program uses it: F1 and the Help buttons land on a topic that exists, every
 // link and anchor of the help files resolves, every check finding leads to its form and its
 // rule's topic, and the help window's search, links and place.

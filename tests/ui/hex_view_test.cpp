@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view and the checksum dialog, and how the view follows the image.
 #include <QDir>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key history of the window program: every key operation against the device simulator
 // leaves its row with the image it moved, production runs are batches, a history that cannot
 // be written stops nothing, the window program and corvane-cli write at once, and the history

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New, Open, Save and Save As: every question, message, caption and state change.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer in the window program: opening its port, the key commands of the Datakey menu
 // and the presence poll, all against the device simulator over a real pseudo-terminal.
 #include <QAction>

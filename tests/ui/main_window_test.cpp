@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus, toolbar, status bar, window commands, the window contract walk,
 // Data Key Format, the web-site command, Exit and the shared error dialog.
 #include <QAction>

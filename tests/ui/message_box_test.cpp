@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's message box: every answer comes from the button that says it, the default
 // button is the one asked for, and a box closed without a button gives the answer that
 // changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside the program shows as itself in every window: a key whose every text field
 // holds markup, an "&" and a line as long as the field, kept in a file under a folder named
 // like markup and listed among the recent files, read back into the history, and port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The permissive matrix windows of the three families: pair numbering through the boxes, the
 // two Vtr2 halves over their own bytes, the Rpn matrix kept triangular, and the captions.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice programmer: the simulator started by the program on a port number of its own,
 // the key operations and production mode over it, its faults, its cable and its end.
 #include <QAction>

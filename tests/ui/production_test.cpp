@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Production mode against the device simulator: keys in a row, Exit at each stage, the bytes
 // each key gets, and the presence poll of the main window kept quiet meanwhile.
 #include <QLabel>

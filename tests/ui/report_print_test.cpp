@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Print Report: the question, the print dialog through the dialogs service, and what reaches
 // paper, read back from Qt's PDF output with pdftotext (words, lines, where each line starts)
 // and pdfinfo (pages).

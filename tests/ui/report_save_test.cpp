@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save Report As and WriteReportFile: the dialog, the bytes on disk, the caption, and what a
 // failed save leaves behind.
 #include <QDir>

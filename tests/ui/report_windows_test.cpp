@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report and check log windows: placement, sizes, the text box, captions, the display
 // and check commands, the question about unsaved forms, and when Print and Save apply.
 #include <QAction>

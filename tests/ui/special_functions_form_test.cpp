@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Vtr2 special-functions window: reached only with the production option, one box per
 // bit of offset 503, reserved bits kept as stored.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start panel in the empty window area: there while no child window is, its buttons do
 // what the menu items do, and recent files come and go.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence through a real start: command line, settings, target dialog, splash,
 // the prepared main window and the first New.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every window test. Qt Test watches each test function from a thread of its own
 // ("QtTest Watchdog"), and Qt's global thread pool runs work on threads of its own ("Thread
 // (pooled)"). Their QThreads are waited for before the program ends, but such a thread may

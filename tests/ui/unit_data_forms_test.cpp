@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three unit-data windows: their bytes through the controls, the checks before saving with
 // their exact messages, the AMU interlocks and the family differences.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual-channel windows of the Vtr and Vtr2 families: the assignment bytes through the
 // source and colour lists, how odd stored bytes are shown and saved, the greyed colour lists
 // and the defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup wizard: pages, navigation, channel boxes, the arrow pages, Finish with the closing
 // dialog, Cancel, and Wizards > Parameter Setup.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-devsim: a pseudo-terminal that behaves like the USB programming tool or, with
 // --reader, like the serial key reader. For tests, demonstrations and training without a tool.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the help, made at build time from the program itself: the main window and
 // every parameter form of each family, shown offscreen and grabbed, their frames numbered and
 // named in a key beside the picture; and two drawings, the signal head of a flashing yellow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-tones OUTDIR: writes the two sounds of production mode, DING.WAV (a key programmed
 // correctly: a bright rising two-note chime) and DONG.WAV (a key that failed: two low falling
 // notes), as 16-bit mono PCM. Made from sine tones here, so the program ships no recorded sound.
