@@ -488,7 +488,8 @@ int WriteKey(CliContext& context, HistoryRecorder& history) {
         return kKeyTransferFailed;
     }
     bool appBufferValid = true;
-    KeyWriteOutcome written = WriteKeyImage(session.device(), image, target->model, appBufferValid);
+    PrepareKeyImage(image, target->model, appBufferValid);
+    KeyWriteOutcome written = WriteKeyImage(session.device(), image);
     if (session.toolNeverAnswered(written.result)) {
         context.error(session.notAnswering());
         written.result = kResultNoCommunications;

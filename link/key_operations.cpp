@@ -64,10 +64,12 @@ std::string KeyWriteOutcome::message() const {
     return result == kResultOk ? std::string("Data Key Write Completed") : WriteErrorText(result);
 }
 
-KeyWriteOutcome WriteKeyImage(KeyDevice& device, KeyImage& image, int targetModel,
-                              bool& appBufferValid) {
+void PrepareKeyImage(KeyImage& image, int targetModel, bool& appBufferValid) {
     StampImageHeader(image, targetModel, appBufferValid);
     SetBufferCRC(image);
+}
+
+KeyWriteOutcome WriteKeyImage(KeyDevice& device, const KeyImage& image) {
     return {device.writeKey(image)};
 }
 

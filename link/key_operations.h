@@ -52,8 +52,13 @@ struct KeyWriteOutcome {
     bool ok() const { return result == 0; }
     std::string message() const;
 };
-// Stamps the target's identification fields and the check value into image, then writes it.
-KeyWriteOutcome WriteKeyImage(KeyDevice& device, KeyImage& image, int targetModel,
-                              bool& appBufferValid);
+// Makes image what a key is given: the target's identification fields and the check value
+// stamped in. Kept apart from the transfer so that a window can keep the stamped image as the
+// one under edit before the event loop runs, and a production run can stamp once for all keys.
+void PrepareKeyImage(KeyImage& image, int targetModel, bool& appBufferValid);
+
+// Writes image to the key as it stands: every writer (the window, a production run, the
+// command line) goes through here, so the outcome and its message are the same everywhere.
+KeyWriteOutcome WriteKeyImage(KeyDevice& device, const KeyImage& image);
 
 }  // namespace corvane

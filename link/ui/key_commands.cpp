@@ -234,27 +234,24 @@ void KeyLink::DatakeyWrite() {
     {
         KeyImage image = s.KeyBuffer();
         bool appBufferValid = s.AppBufferValid();
-        StampImageHeader(image, s.options.TargetModel, appBufferValid);
-        SetBufferCRC(image);
+        PrepareKeyImage(image, s.options.TargetModel, appBufferValid);
         s.setKeyBuffer(image);
         s.setAppBufferValid(appBufferValid);
     }
     const KeyImage sent = OperationImage();
 
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
-    const std::int32_t result = device().writeKey(sent);
+    const KeyWriteOutcome written = WriteKeyImage(device(), sent);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Write, result,
-                               result == kResultOk ? "Data Key Write Completed"
-                                                   : WriteErrorText(result),
-                               result == kResultOk, sent});
-    if (result != kResultOk) {
-        showFailedTransferStatus(result);
-        dialogs().inform(kProduct, Text(WriteErrorText(result)));
+    RecordKeyOperation(
+        *this, {HistoryOperation::Write, written.result, written.message(), written.ok(), sent});
+    if (!written.ok()) {
+        showFailedTransferStatus(written.result);
+        dialogs().inform(kProduct, Text(written.message()));
         return;
     }
     window_.setStatusPanelText(2, QStringLiteral("Status = Data Key Write Completed"));
-    dialogs().inform(kProduct, QStringLiteral("Data Key Write Completed"));
+    dialogs().inform(kProduct, Text(written.message()));
     // New, Open or a form's save may have changed the image under edit during the write; it
     // counts as written only while it still is what went to the key.
     if (s.KeyBuffer() == sent) s.setBufferModified(false);

@@ -372,25 +372,24 @@ void ProductionWindow::ProductionLoop() {
 
         // The image as it stood at Begin: no questions, no check, no stamping. The copy is
         // what the key gets and what the history keeps, whatever happens to the buffer.
-        const std::int32_t result = link_.device().writeKey(image_);
-        countOutcome(result == kResultOk);
+        const KeyWriteOutcome written = WriteKeyImage(link_.device(), image_);
+        countOutcome(written.ok());
         // Asked once: a history that cannot give a number leaves the whole run without one
         // (0) rather than with a number another run may have.
         if (!runNumber_) runNumber_ = NextProductionRun(link_);
-        RecordKeyOperation(
-            link_, {HistoryOperation::ProductionWrite, result,
-                    result == kResultOk ? "Data Key Write Completed" : WriteErrorText(result),
-                    result == kResultOk, image_, *runNumber_, ++runPlace_});
+        RecordKeyOperation(link_,
+                           {HistoryOperation::ProductionWrite, written.result, written.message(),
+                            written.ok(), image_, *runNumber_, ++runPlace_});
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);
         lamps_[kDone]->setLit(true);
         QString sound;
-        if (result != kResultOk) {
+        if (!written.ok()) {
             lamps_[kDone]->setColour(kRed);
             imgExclamation_->show();
             lblInsertKey_->setText(QStringLiteral("DataKey did NOT program correctly."));
-            const std::string_view decoded = Datakey_Error_decode(result);
+            const std::string_view decoded = Datakey_Error_decode(written.result);
             const QString reason =
                 QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size()));
             lblLastFailure_->setProperty("reason", reason);

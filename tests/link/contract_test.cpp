@@ -57,7 +57,8 @@ TEST_P(DeviceContract, WriteThenReadThenVerify) {
     start();
     KeyImage image = PatternImage(200);
     bool appBufferValid = true;
-    ASSERT_TRUE(WriteKeyImage(*device_, image, 50, appBufferValid).ok());
+    PrepareKeyImage(image, 50, appBufferValid);
+    ASSERT_TRUE(WriteKeyImage(*device_, image).ok());
     EXPECT_EQ(ReadImageFile(keyFile_), image);
 
     KeyImage read{};

@@ -88,7 +88,8 @@ TEST(KeyOperations, WriteStampsAndSetsTheCheckValueFirst) {
     FakeDevice device;
     KeyImage image{};
     bool appBufferValid = false;
-    auto outcome = WriteKeyImage(device, image, 50, appBufferValid);
+    PrepareKeyImage(image, 50, appBufferValid);
+    auto outcome = WriteKeyImage(device, image);
     EXPECT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.message(), "Data Key Write Completed");
     EXPECT_EQ(device.key, image);
@@ -96,7 +97,7 @@ TEST(KeyOperations, WriteStampsAndSetsTheCheckValueFirst) {
     EXPECT_EQ(device.key[kOffsetFormatVersion], FormatVersion(Family::Vtr2));
 
     device.writeResult = kResultCommandWriteFailure;
-    outcome = WriteKeyImage(device, image, 50, appBufferValid);
+    outcome = WriteKeyImage(device, image);
     EXPECT_EQ(outcome.message(), "Data Key Write Error: Command Write Failure");
 }
 
