@@ -111,7 +111,8 @@ HeaderCheckResult CheckImageHeader(const KeyImage& image, int targetModel, bool 
         if (n < 10) {
             // The area grows down from the check value: the manufacturer ID is its first word.
             const std::size_t area = kCheckValueBytes.first - n;
-            if (image[area + 1] != (kManufacturerId >> 8) || image[area] != (kManufacturerId & 0xFF)) {
+            if (image[area + 1] != (kManufacturerId >> 8) ||
+                image[area] != (kManufacturerId & 0xFF)) {
                 result.messages.push_back(
                     {appAreaTitle,
                      TwoParagraphs("The Application Specific Buffer contents read from the Datakey "

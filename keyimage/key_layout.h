@@ -51,10 +51,10 @@ struct KeyLayout {
 
     // Parameter categories.
     ByteRange permissives;
-    ByteRange redFail;                 // Rpn
-    ByteRange lackOfSignal;            // enable, then dark maps #1 to #4
-    ByteRange multipleInput;           // green-yellow, yellow-red, green-red (Rpn: dual indication)
-    ByteRange clearance;               // minimum yellow, then minimum yellow plus red
+    ByteRange redFail;        // Rpn
+    ByteRange lackOfSignal;   // enable, then dark maps #1 to #4
+    ByteRange multipleInput;  // green-yellow, yellow-red, green-red (Rpn: dual indication)
+    ByteRange clearance;      // minimum yellow, then minimum yellow plus red
     ByteRange yellowDisable;
     ByteRange currentSenseEnable;      // Vtr: one set; Vtr2: red, yellow, green no-load enables
     ByteRange currentSenseFullScale;   // Vtr: two bits per channel
@@ -89,17 +89,38 @@ struct KeyLayout {
         return {formatVersion, appAreaLength, manufacturerId, variantCode, modelCode, checkValue};
     }
     constexpr std::array<ByteRange, 32> parameterFields() const {
-        return {permissives,     redFail,         lackOfSignal,
-                multipleInput,   clearance,       yellowDisable,
-                currentSenseEnable, currentSenseFullScale, currentSenseThresholds,
-                fieldCheck,      virtualChannels, fyaFirstBytes,
-                fyaSecondBytes,  fyaThirdBytes,   fyaPair8,
-                fyaPair7,        specialFunction, minimumFlash,
-                unitOptions,     commPorts,       outputAssembly,
-                channelEnable,   monitorId,       userId,
-                monitorIdNumber, monitorName,     fyaByte,
-                ethernetFlags,   ipAddress,       subnetMask,
-                gateway,         hostName};
+        return {permissives,
+                redFail,
+                lackOfSignal,
+                multipleInput,
+                clearance,
+                yellowDisable,
+                currentSenseEnable,
+                currentSenseFullScale,
+                currentSenseThresholds,
+                fieldCheck,
+                virtualChannels,
+                fyaFirstBytes,
+                fyaSecondBytes,
+                fyaThirdBytes,
+                fyaPair8,
+                fyaPair7,
+                specialFunction,
+                minimumFlash,
+                unitOptions,
+                commPorts,
+                outputAssembly,
+                channelEnable,
+                monitorId,
+                userId,
+                monitorIdNumber,
+                monitorName,
+                fyaByte,
+                ethernetFlags,
+                ipAddress,
+                subnetMask,
+                gateway,
+                hostName};
     }
     // The offset of channel set `index` (from 0) of a field.
     constexpr std::size_t setAt(ByteRange field, int index) const {
@@ -330,9 +351,8 @@ static_assert(layout_detail::FieldsFitAndStayApart(kVtrLayout));
 static_assert(layout_detail::FieldsFitAndStayApart(kVtr2Layout));
 static_assert(layout_detail::FieldsFitAndStayApart(kRpnLayout));
 // A field added to the struct but not to the lists above would escape the check.
-static_assert(sizeof(KeyLayout) ==
-              sizeof(std::size_t) + (std::tuple_size_v<decltype(kVtrLayout.identificationFields())> +
-                                     std::tuple_size_v<decltype(kVtrLayout.parameterFields())>) *
-                                        sizeof(ByteRange));
+inline constexpr std::size_t kListedLayoutFields =
+    kVtrLayout.identificationFields().size() + kVtrLayout.parameterFields().size();
+static_assert(sizeof(KeyLayout) == sizeof(std::size_t) + kListedLayoutFields * sizeof(ByteRange));
 
 }  // namespace corvane

@@ -50,8 +50,8 @@ EthernetParams ReadEthernet(const KeyImage& image, const KeyLayout& layout) {
 }
 
 void WriteEthernet(KeyImage& image, const KeyLayout& layout, const EthernetParams& e) {
-    image[layout.ethernetFlags.first] = static_cast<std::uint8_t>((e.dhcpClient ? 0x01 : 0) | (e.dhcpServer ? 0x02 : 0) |
-                                             (e.loadFromKey ? 0x80 : 0));
+    image[layout.ethernetFlags.first] = static_cast<std::uint8_t>(
+        (e.dhcpClient ? 0x01 : 0) | (e.dhcpServer ? 0x02 : 0) | (e.loadFromKey ? 0x80 : 0));
     WriteAddress(image, layout.ipAddress.first, e.ip);
     WriteAddress(image, layout.subnetMask.first, e.subnet);
     WriteAddress(image, layout.gateway.first, e.gateway);
@@ -180,8 +180,8 @@ Vtr2UnitData DecodeVtr2UnitData(const KeyImage& image) {
 void EncodeVtr2UnitData(const Vtr2UnitData& model, KeyImage& image, int chMax) {
     constexpr const KeyLayout& L = kVtr2Layout;
     image[L.minimumFlash.first] = model.minFlash;
-    image[L.unitOptions.first] = static_cast<std::uint8_t>((model.supply12V ? 0x01 : 0) | (model.hdfu2 ? 0x02 : 0) |
-                                           (model.supply48V ? 0x04 : 0));
+    image[L.unitOptions.first] = static_cast<std::uint8_t>(
+        (model.supply12V ? 0x01 : 0) | (model.hdfu2 ? 0x02 : 0) | (model.supply48V ? 0x04 : 0));
     WriteChannelSet(image, L.channelEnable.first, 4, chMax == 28 ? 28 : 32, model.channelEnable);
     WriteText(image, L.monitorId.first, model.monitorId);
     WriteText(image, L.userId.first, model.userId);

@@ -51,13 +51,13 @@ void CreateVtr(KeyImage& image, const WizardAnswers& a) {
     const ChannelSet Dx = a.DontWalkMonitored ? 0 : D;
     constexpr const KeyLayout& L = kVtrLayout;
     for (std::size_t i = 0; i < 4; ++i) image[L.outputAssembly.first + i] = a.AssemblyConfig[i];
-    Set32(image, L, L.lackOfSignal, 0, P & ~U & ~T & ~Dx & ~f.Ga);  // enable
+    Set32(image, L, L.lackOfSignal, 0, P & ~U & ~T & ~Dx & ~f.Ga);   // enable
     Set32(image, L, L.lackOfSignal, 4, D);                           // dark map #4
-    Set32(image, L, L.multipleInput, 0, P & ~U & ~D & ~f.Gn);         // green-yellow
-    Set32(image, L, L.multipleInput, 1, P & ~U & ~D & ~T & ~f.Gn);    // yellow-red
-    Set32(image, L, L.multipleInput, 2, P & ~U & ~T & ~Dx & ~f.Gn);   // green-red
-    Set32(image, L, L.clearance, 0, P & ~U & ~D & ~T & ~f.Gn);        // minimum yellow
-    Set32(image, L, L.clearance, 1, (P | D | T) & ~U & ~f.On);        // yellow plus red
+    Set32(image, L, L.multipleInput, 0, P & ~U & ~D & ~f.Gn);        // green-yellow
+    Set32(image, L, L.multipleInput, 1, P & ~U & ~D & ~T & ~f.Gn);   // yellow-red
+    Set32(image, L, L.multipleInput, 2, P & ~U & ~T & ~Dx & ~f.Gn);  // green-red
+    Set32(image, L, L.clearance, 0, P & ~U & ~D & ~T & ~f.Gn);       // minimum yellow
+    Set32(image, L, L.clearance, 1, (P | D | T) & ~U & ~f.On);       // yellow plus red
     Set32(image, L, L.yellowDisable, 0, D);
     Set32(image, L, L.currentSenseEnable, 0, 0);
     Set32(image, L, L.fieldCheck, 0, P & ~T & ~Dx & ~f.Gn);  // red
