@@ -480,8 +480,8 @@ void Vtr2UnitDataForm::applyCaptions() {
 std::vector<std::size_t> Vtr2UnitDataForm::heldOffsets() const {
     constexpr const KeyLayout& L = kVtr2Layout;
     const std::size_t enable = L.channelEnable.first;
-    return {L.minimumFlash.first, L.unitOptions.first, enable,    enable + 1,
-            enable + 2,           enable + 3,          L.ethernetFlags.first};
+    return {L.minimumFlash.first, L.unitOptions.first,  enable, enable + 1, enable + 2,
+            enable + 3,           L.ethernetFlags.first};
 }
 
 void Vtr2UnitDataForm::showModel(const Vtr2UnitData& u) {
@@ -699,7 +699,7 @@ void RpnUnitDataForm::applyCaptions() {
 
 std::vector<std::size_t> RpnUnitDataForm::heldOffsets() const {
     constexpr const KeyLayout& L = kRpnLayout;
-    return {L.commPorts.first,  L.commPorts.last, L.minimumFlash.first,  L.unitOptions.first,
+    return {L.commPorts.first,  L.commPorts.last, L.minimumFlash.first, L.unitOptions.first,
             L.unitOptions.last, L.fyaByte.first,  L.ethernetFlags.first};
 }
 
