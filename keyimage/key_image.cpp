@@ -66,20 +66,21 @@ bool CheckBufferCRC(const KeyImage& image) {
 
 void StampImageHeader(KeyImage& image, int targetModel, bool& appBufferValid) {
     const Family family = FamilyOf(targetModel);
+    const KeyLayout& layout = KeyLayoutOf(family);
     switch (family) {
         case Family::Vtr:
-            image[kOffsetFormatVersion] = FormatVersion(family);
+            image[layout.formatVersion.first] = FormatVersion(family);
             break;
         case Family::Vtr2:
-            image[kOffsetFormatVersion] = FormatVersion(family);
-            image[kOffsetAppAreaLength] = kAppAreaLength;
-            image[kOffsetManufacturerId] = kManufacturerId & 0xFF;
-            image[kOffsetManufacturerId + 1] = kManufacturerId >> 8;
+            image[layout.formatVersion.first] = FormatVersion(family);
+            image[layout.appAreaLength.first] = kAppAreaLength;
+            image[layout.manufacturerId.first] = kManufacturerId & 0xFF;
+            image[layout.manufacturerId.last] = kManufacturerId >> 8;
             appBufferValid = true;
             break;
         case Family::Rpn:
-            image[kOffsetFormatVersion] = FormatVersion(family);
-            image[kOffsetRpnModel] = static_cast<std::uint8_t>(targetModel);
+            image[layout.formatVersion.first] = FormatVersion(family);
+            image[layout.modelCode.first] = static_cast<std::uint8_t>(targetModel);
             break;
         case Family::None:
             break;
@@ -109,7 +110,9 @@ HeaderCheckResult CheckImageHeader(const KeyImage& image, int targetModel, bool 
         const unsigned n = image[kOffsetAppAreaLength];
         if (n < 10) {
             // The area grows down from the check value: the manufacturer ID is its first word.
-            if (image[511 - n] != (kManufacturerId >> 8) || image[510 - n] != (kManufacturerId & 0xFF)) {
+            const std::size_t area = kCheckValueBytes.first - n;
+            if (image[area + 1] != (kManufacturerId >> 8) ||
+                image[area] != (kManufacturerId & 0xFF)) {
                 result.messages.push_back(
                     {appAreaTitle,
                      TwoParagraphs("The Application Specific Buffer contents read from the Datakey "

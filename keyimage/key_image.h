@@ -7,24 +7,27 @@
 #include <string_view>
 
 #include "app/message.h"
+#include "keyimage/key_layout.h"
 
 namespace corvane {
 
-// The complete content of one Data Key. Offsets count from 0; 510 and 511 hold the check
-// value, low byte first.
-inline constexpr std::size_t kKeySize = 512;
+// The complete content of one Data Key; where each field lies is the family's KeyLayout.
 using KeyImage = std::array<std::uint8_t, kKeySize>;
 
-// Identification fields.
-inline constexpr std::size_t kOffsetFormatVersion = 0;
-inline constexpr std::size_t kOffsetAppAreaLength = 371;  // Vtr2
-inline constexpr std::size_t kOffsetManufacturerId = 501; // Vtr2, low byte first
-inline constexpr std::size_t kOffsetRpnVariant = 508;
-inline constexpr std::size_t kOffsetRpnModel = 509;
-inline constexpr std::size_t kOffsetCrcLow = 510;
-inline constexpr std::size_t kOffsetCrcHigh = 511;
+// Identification fields by their offsets.
+inline constexpr std::size_t kOffsetFormatVersion = kFormatVersionBytes.first;
+inline constexpr std::size_t kOffsetAppAreaLength = kVtr2Layout.appAreaLength.first;
+inline constexpr std::size_t kOffsetManufacturerId = kVtr2Layout.manufacturerId.first;
+inline constexpr std::size_t kOffsetRpnVariant = kRpnLayout.variantCode.first;
+inline constexpr std::size_t kOffsetRpnModel = kRpnLayout.modelCode.first;
+inline constexpr std::size_t kOffsetCrcLow = kCheckValueBytes.first;
+inline constexpr std::size_t kOffsetCrcHigh = kCheckValueBytes.last;
 inline constexpr std::uint8_t kAppAreaLength = 9;
 inline constexpr std::uint16_t kManufacturerId = 0x000D;
+
+// The Vtr2 application area is the last kAppAreaLength bytes before the check value and
+// opens with the manufacturer ID; the stamped length must find the ID where it is written.
+static_assert(kVtr2Layout.manufacturerId.first + kAppAreaLength == kCheckValueBytes.first);
 
 // CRC-16/X-25: reflected polynomial 0x8408, initial 0xFFFF, final XOR 0xFFFF.
 struct CrcValue {

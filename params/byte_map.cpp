@@ -3,54 +3,71 @@
 
 #include <array>
 
+#include "params/permissives.h"
+
 namespace corvane {
 
 namespace {
 
-constexpr FormInfo One(std::string_view name, int item, Category category, std::size_t first,
-                       std::size_t last) {
-    return {name, item, category, {{first, last}, {0, 0}}, 1};
+constexpr FormInfo One(std::string_view name, int item, Category category, ByteRange bytes) {
+    return {name, item, category, {bytes, {0, 0}}, 1};
 }
 constexpr FormInfo Two(std::string_view name, int item, Category category, ByteRange a,
                        ByteRange b) {
     return {name, item, category, {a, b}, 2};
 }
 
+// The Vtr2 permissive forms split the pair bits after the row of channel 16, which ends a
+// byte, so the two forms never share one.
+constexpr std::size_t kVtr2Permissives1Last =
+    kVtr2Layout.permissives.first + PermissivePairIndex(16, 32) / 8;
+static_assert(PermissivePairIndex(17, 18) % 8 == 0);
+
+constexpr const KeyLayout& kVtr = kVtrLayout;
 constexpr std::array kVtrForms = {
-    Two("frmVtrUnitData", 0, Category::UnitData, {158, 159}, {172, 283}),
-    One("frmVtrPermissives", 1, Category::Permissives, 1, 62),
-    One("frmVtrLOS", 2, Category::LackOfSignal, 63, 82),
-    One("frmVtrMultiple", 3, Category::MultipleInput, 83, 94),
-    One("frmVtrClearance", 4, Category::Clearance, 95, 102),
-    One("frmVtrCurrentSense", 5, Category::CurrentSense, 107, 145),
-    One("frmVtrFieldCheck", 6, Category::FieldCheck, 146, 157),
-    One("frmVtrYellowDisable", 7, Category::YellowDisable, 103, 106),
-    One("frmVtrVirtual", 8, Category::VirtualChannels, 160, 171),
-    One("frmVtrFYA", 9, Category::Fya, 284, 301),
+    Two("frmVtrUnitData", 0, Category::UnitData, Through(kVtr.minimumFlash, kVtr.unitOptions),
+        Through(kVtr.outputAssembly, kVtr.hostName)),
+    One("frmVtrPermissives", 1, Category::Permissives, kVtr.permissives),
+    One("frmVtrLOS", 2, Category::LackOfSignal, kVtr.lackOfSignal),
+    One("frmVtrMultiple", 3, Category::MultipleInput, kVtr.multipleInput),
+    One("frmVtrClearance", 4, Category::Clearance, kVtr.clearance),
+    One("frmVtrCurrentSense", 5, Category::CurrentSense,
+        Through(kVtr.currentSenseEnable, kVtr.currentSenseThresholds)),
+    One("frmVtrFieldCheck", 6, Category::FieldCheck, kVtr.fieldCheck),
+    One("frmVtrYellowDisable", 7, Category::YellowDisable, kVtr.yellowDisable),
+    One("frmVtrVirtual", 8, Category::VirtualChannels, kVtr.virtualChannels),
+    One("frmVtrFYA", 9, Category::Fya, Through(kVtr.fyaFirstBytes, kVtr.fyaThirdBytes)),
 };
 
+constexpr const KeyLayout& kVtr2 = kVtr2Layout;
 constexpr std::array kVtr2Forms = {
-    Two("frmVtr2UnitData", 0, Category::UnitData, {227, 228}, {241, 352}),
-    One("frmVtr2Permissives1", 1, Category::Permissives, 1, 47),
-    One("frmVtr2Permissives2", 1, Category::Permissives, 48, 62),
-    One("frmVtr2LOS", 2, Category::LackOfSignal, 63, 82),
-    One("frmVtr2Multiple", 3, Category::MultipleInput, 83, 94),
-    One("frmVtr2Clearance", 4, Category::Clearance, 95, 102),
-    One("frmVtr2CurrentSense", 5, Category::CurrentSense, 107, 214),
-    One("frmVtr2FieldCheck", 6, Category::FieldCheck, 215, 226),
-    One("frmVtr2YellowDisable", 7, Category::YellowDisable, 103, 106),
-    One("frmVtr2Virtual", 8, Category::VirtualChannels, 229, 240),
-    Two("frmVtr2FYA", 9, Category::Fya, {353, 370}, {504, 509}),
-    One("frmVtr2SpecialFunction", 10, Category::SpecialFunctions, 503, 503),
+    Two("frmVtr2UnitData", 0, Category::UnitData, Through(kVtr2.minimumFlash, kVtr2.unitOptions),
+        Through(kVtr2.channelEnable, kVtr2.hostName)),
+    One("frmVtr2Permissives1", 1, Category::Permissives,
+        {kVtr2.permissives.first, kVtr2Permissives1Last}),
+    One("frmVtr2Permissives2", 1, Category::Permissives,
+        {kVtr2Permissives1Last + 1, kVtr2.permissives.last}),
+    One("frmVtr2LOS", 2, Category::LackOfSignal, kVtr2.lackOfSignal),
+    One("frmVtr2Multiple", 3, Category::MultipleInput, kVtr2.multipleInput),
+    One("frmVtr2Clearance", 4, Category::Clearance, kVtr2.clearance),
+    One("frmVtr2CurrentSense", 5, Category::CurrentSense,
+        Through(kVtr2.currentSenseEnable, kVtr2.currentSenseThresholds)),
+    One("frmVtr2FieldCheck", 6, Category::FieldCheck, kVtr2.fieldCheck),
+    One("frmVtr2YellowDisable", 7, Category::YellowDisable, kVtr2.yellowDisable),
+    One("frmVtr2Virtual", 8, Category::VirtualChannels, kVtr2.virtualChannels),
+    Two("frmVtr2FYA", 9, Category::Fya, Through(kVtr2.fyaFirstBytes, kVtr2.fyaThirdBytes),
+        Through(kVtr2.fyaPair8, kVtr2.fyaPair7)),
+    One("frmVtr2SpecialFunction", 10, Category::SpecialFunctions, kVtr2.specialFunction),
 };
 
+constexpr const KeyLayout& kRpn = kRpnLayout;
 constexpr std::array kRpnForms = {
-    One("frmRpnUnitData", 0, Category::UnitData, 73, 150),
-    One("frmRpnPermissives", 1, Category::Permissives, 1, 51),
-    One("frmRpnRedFail", 2, Category::RedFail, 52, 54),
-    One("frmRpnMultiple", 3, Category::MultipleInput, 55, 63),
-    One("frmRpnClearance", 4, Category::Clearance, 64, 69),
-    One("frmRpnYellowDisable", 5, Category::YellowDisable, 70, 72),
+    One("frmRpnUnitData", 0, Category::UnitData, Through(kRpn.minimumFlash, kRpn.hostName)),
+    One("frmRpnPermissives", 1, Category::Permissives, kRpn.permissives),
+    One("frmRpnRedFail", 2, Category::RedFail, kRpn.redFail),
+    One("frmRpnMultiple", 3, Category::MultipleInput, kRpn.multipleInput),
+    One("frmRpnClearance", 4, Category::Clearance, kRpn.clearance),
+    One("frmRpnYellowDisable", 5, Category::YellowDisable, kRpn.yellowDisable),
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/targets.h"
 #include "keyimage/key_image.h"
+#include "keyimage/key_layout.h"
 
 namespace corvane {
 
@@ -23,14 +24,6 @@ enum class Category {
     Fya,
     RedFail,
     SpecialFunctions,
-};
-
-// Inclusive range of image offsets.
-struct ByteRange {
-    std::size_t first;
-    std::size_t last;
-    constexpr std::size_t size() const { return last - first + 1; }
-    constexpr bool contains(std::size_t offset) const { return offset >= first && offset <= last; }
 };
 
 // One parameter form of a family: its object name, the Set Parameters item that opens it

@@ -6,8 +6,8 @@ namespace corvane {
 namespace {
 
 ChannelSetLayout LayoutOf(Family family) {
-    if (family == Family::Rpn) return {64, 3, 18};
-    return {95, 4, 32};
+    if (family == Family::Rpn) return {kRpnLayout.clearance.first, kRpnLayout.channelSetBytes, 18};
+    return {kVtrLayout.clearance.first, kVtrLayout.channelSetBytes, 32};
 }
 
 }  // namespace

@@ -7,10 +7,11 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kEnableFirst = 107;
-constexpr std::size_t kVtrScaleFirst = 111;
-constexpr std::size_t kVtrThresholdFirst = 118;
-constexpr std::size_t kVtr2ThresholdFirst = 119;
+constexpr std::size_t kEnableFirst = kVtrLayout.currentSenseEnable.first;
+constexpr std::size_t kVtrScaleFirst = kVtrLayout.currentSenseFullScale.first;
+constexpr std::size_t kVtrThresholdFirst = kVtrLayout.currentSenseThresholds.first;
+constexpr std::size_t kVtr2ThresholdFirst = kVtr2Layout.currentSenseThresholds.first;
+static_assert(kVtr2Layout.currentSenseEnable.first == kEnableFirst);
 
 // Tenths of a milliamp per percent for the four full-scale codes.
 constexpr int kFactor[4] = {25, 33, 50, 100};
@@ -30,7 +31,8 @@ VtrCurrentSense DecodeVtrCurrentSense(const KeyImage& image) {
 
 void EncodeVtrCurrentSense(const VtrCurrentSense& model, KeyImage& image) {
     WriteChannelSet(image, kEnableFirst, 4, VtrCurrentSense::kChannels, model.enable);
-    for (std::size_t i = 0; i < 7; ++i) image[kVtrScaleFirst + i] = 0;
+    for (std::size_t i = 0; i < kVtrLayout.currentSenseFullScale.size(); ++i)
+        image[kVtrScaleFirst + i] = 0;
     for (int n = 1; n <= VtrCurrentSense::kChannels; ++n) {
         image[kVtrScaleFirst + (n - 1) / 4] |=
             static_cast<std::uint8_t>((model.fullScale[n - 1] & 0x03) << (2 * ((n - 1) % 4)));

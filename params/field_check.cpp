@@ -4,7 +4,7 @@
 namespace corvane {
 
 std::size_t FieldCheckFirst(Family family) {
-    return family == Family::Vtr2 ? 215 : 146;
+    return (family == Family::Vtr2 ? kVtr2Layout : kVtrLayout).fieldCheck.first;
 }
 
 FieldCheck DecodeFieldCheck(const KeyImage& image, Family family) {

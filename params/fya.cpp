@@ -27,10 +27,15 @@ int FyaPairCount(Family family) {
 }
 
 FyaOffsets FyaPairOffsets(Family family, int pair) {
-    if (family == Family::Vtr) return {283u + pair, 289u + pair, 295u + pair};
-    if (pair == 7) return {509, 508, 507};
-    if (pair == 8) return {506, 505, 504};
-    return {352u + pair, 358u + pair, 364u + pair};
+    const KeyLayout& layout = family == Family::Vtr ? kVtrLayout : kVtr2Layout;
+    // Pairs 7 and 8 keep their bytes third byte first.
+    if (family != Family::Vtr && (pair == 7 || pair == 8)) {
+        const ByteRange bytes = pair == 7 ? layout.fyaPair7 : layout.fyaPair8;
+        return {bytes.last, bytes.first + 1, bytes.first};
+    }
+    const std::size_t k = static_cast<std::size_t>(pair - 1);
+    return {layout.fyaFirstBytes.first + k, layout.fyaSecondBytes.first + k,
+            layout.fyaThirdBytes.first + k};
 }
 
 FyaAssignments DecodeFya(const KeyImage& image, Family family) {

@@ -117,12 +117,8 @@ void EncodeRpn(const RpnKey& k, KeyImage& image) {
 }  // namespace
 
 bool IsIdentificationOffset(Family family, std::size_t offset) {
-    if (offset == kOffsetFormatVersion || offset == kOffsetCrcLow || offset == kOffsetCrcHigh)
-        return true;
-    if (family == Family::Vtr2)
-        return offset == kOffsetAppAreaLength || offset == kOffsetManufacturerId ||
-               offset == kOffsetManufacturerId + 1;
-    if (family == Family::Rpn) return offset == kOffsetRpnModel || offset == kOffsetRpnVariant;
+    for (const ByteRange& field : KeyLayoutOf(family).identificationFields())
+        if (field.contains(offset)) return true;
     return false;
 }
 

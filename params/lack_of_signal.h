@@ -16,7 +16,8 @@ struct LackOfSignal {
     bool operator==(const LackOfSignal&) const = default;
 };
 
-inline constexpr std::size_t kLackOfSignalFirst = 63;
+inline constexpr std::size_t kLackOfSignalFirst = kVtrLayout.lackOfSignal.first;
+static_assert(kVtr2Layout.lackOfSignal.first == kLackOfSignalFirst);
 
 LackOfSignal DecodeLackOfSignal(const KeyImage& image);
 void EncodeLackOfSignal(const LackOfSignal& model, KeyImage& image);

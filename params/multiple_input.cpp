@@ -6,8 +6,9 @@ namespace corvane {
 namespace {
 
 ChannelSetLayout LayoutOf(Family family) {
-    if (family == Family::Rpn) return {55, 3, 18};
-    return {83, 4, 32};
+    if (family == Family::Rpn)
+        return {kRpnLayout.multipleInput.first, kRpnLayout.channelSetBytes, 18};
+    return {kVtrLayout.multipleInput.first, kVtrLayout.channelSetBytes, 32};
 }
 
 }  // namespace

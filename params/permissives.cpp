@@ -7,7 +7,10 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kFirst = 1;
+constexpr std::size_t kFirst = kVtrLayout.permissives.first;
+static_assert(kVtr2Layout.permissives.first == kFirst);
+static_assert(kFirst + PermissivePairIndex(31, 32) / 8 == kVtrLayout.permissives.last &&
+              kVtrLayout.permissives.last == kVtr2Layout.permissives.last);
 constexpr int kRpnRows = 17;
 constexpr int kRpnChannels = 18;
 
@@ -15,6 +18,12 @@ constexpr int kRpnChannels = 18;
 constexpr ChannelSet RpnRowMask(int r) {
     return FirstChannels(kRpnChannels) & ~FirstChannels(r);
 }
+
+// Rpn row r (channel r, from 1) is the set of its partner channels.
+constexpr std::size_t RpnRowFirst(int r) {
+    return kRpnLayout.setAt(kRpnLayout.permissives, r - 1);
+}
+static_assert(RpnRowFirst(kRpnRows + 1) == kRpnLayout.permissives.last + 1);
 
 bool TriangleBit(const KeyImage& image, int k) {
     return (image[kFirst + k / 8] >> (k % 8)) & 1;
@@ -39,7 +48,7 @@ Permissives DecodePermissives(const KeyImage& image, Family family) {
     if (family == Family::Rpn) {
         m.channels = kRpnChannels;
         for (int r = 1; r <= kRpnRows; ++r)
-            m.partners[r] = ReadChannelSet(image, 3 * r - 2, 3, kRpnChannels);
+            m.partners[r] = ReadChannelSet(image, RpnRowFirst(r), 3, kRpnChannels);
         return m;
     }
     for (int a = 1; a < 32; ++a)
@@ -64,7 +73,8 @@ void EncodePermissiveRows(const Permissives& model, int firstRow, int lastRow, K
 void EncodePermissives(const Permissives& model, Family family, KeyImage& image) {
     if (family == Family::Rpn) {
         for (int r = 1; r <= kRpnRows; ++r)
-            WriteChannelSet(image, 3 * r - 2, 3, kRpnChannels, model.partners[r] & RpnRowMask(r));
+            WriteChannelSet(image, RpnRowFirst(r), 3, kRpnChannels,
+                            model.partners[r] & RpnRowMask(r));
         return;
     }
     EncodePermissiveRows(model, 1, 31, image);
@@ -79,7 +89,7 @@ Permissives DefaultPermissives(Family family) {
 bool CheckMatrix(KeyImage& image) {
     bool changed = false;
     for (int r = 1; r <= kRpnRows; ++r) {
-        const std::size_t first = 3 * r - 2;
+        const std::size_t first = RpnRowFirst(r);
         const ChannelSet stored = ReadChannelSet(image, first, 3, 24);
         const ChannelSet kept = stored & RpnRowMask(r);
         if (kept != stored) changed = true;

@@ -4,11 +4,11 @@
 namespace corvane {
 
 RedFail DecodeRedFail(const KeyImage& image) {
-    return {ReadChannelSet(image, 52, 3, kRedFailChannels)};
+    return {ReadChannelSet(image, kRpnLayout.redFail.first, 3, kRedFailChannels)};
 }
 
 void EncodeRedFail(const RedFail& model, KeyImage& image) {
-    WriteChannelSet(image, 52, 3, kRedFailChannels, model.channels);
+    WriteChannelSet(image, kRpnLayout.redFail.first, 3, kRedFailChannels, model.channels);
 }
 
 }  // namespace corvane

@@ -15,7 +15,7 @@ struct SpecialFunctions {
     bool operator==(const SpecialFunctions&) const = default;
 };
 
-inline constexpr std::size_t kSpecialFunctionOffset = 503;
+inline constexpr std::size_t kSpecialFunctionOffset = kVtr2Layout.specialFunction.first;
 
 inline SpecialFunctions DecodeSpecialFunctions(const KeyImage& image) {
     return {image[kSpecialFunctionOffset]};

@@ -32,34 +32,39 @@ void WriteAddress(KeyImage& image, std::size_t first, const std::array<std::uint
     for (std::size_t i = 0; i < 4; ++i) image[first + 3 - i] = a[i];
 }
 
-EthernetParams ReadEthernet(const KeyImage& image, std::size_t flags) {
+EthernetParams ReadEthernet(const KeyImage& image, const KeyLayout& layout) {
     EthernetParams e;
-    const std::uint8_t f = image[flags];
+    const std::uint8_t f = image[layout.ethernetFlags.first];
     e.dhcpClient = (f & 0x01) != 0;
     e.dhcpServer = (f & 0x02) != 0;
     e.loadFromKey = (f & 0x80) != 0;
-    e.ip = ReadAddress(image, flags + 1);
-    e.subnet = ReadAddress(image, flags + 5);
-    e.gateway = ReadAddress(image, flags + 9);
+    e.ip = ReadAddress(image, layout.ipAddress.first);
+    e.subnet = ReadAddress(image, layout.subnetMask.first);
+    e.gateway = ReadAddress(image, layout.gateway.first);
     for (std::size_t i = 0; i < kHostNameSize; ++i) {
-        const std::uint8_t b = image[flags + 13 + i];
+        const std::uint8_t b = image[layout.hostName.first + i];
         if (b == 0 || b == ' ') break;
         e.hostName.push_back(UpperAscii(static_cast<char>(b)));
     }
     return e;
 }
 
-void WriteEthernet(KeyImage& image, std::size_t flags, const EthernetParams& e) {
-    image[flags] = static_cast<std::uint8_t>((e.dhcpClient ? 0x01 : 0) | (e.dhcpServer ? 0x02 : 0) |
-                                             (e.loadFromKey ? 0x80 : 0));
-    WriteAddress(image, flags + 1, e.ip);
-    WriteAddress(image, flags + 5, e.subnet);
-    WriteAddress(image, flags + 9, e.gateway);
+void WriteEthernet(KeyImage& image, const KeyLayout& layout, const EthernetParams& e) {
+    image[layout.ethernetFlags.first] = static_cast<std::uint8_t>(
+        (e.dhcpClient ? 0x01 : 0) | (e.dhcpServer ? 0x02 : 0) | (e.loadFromKey ? 0x80 : 0));
+    WriteAddress(image, layout.ipAddress.first, e.ip);
+    WriteAddress(image, layout.subnetMask.first, e.subnet);
+    WriteAddress(image, layout.gateway.first, e.gateway);
     bool ended = false;
     for (std::size_t i = 0; i < kHostNameSize; ++i) {
         if (i >= e.hostName.size() || e.hostName[i] == ' ') ended = true;
-        image[flags + 13 + i] = ended ? 0 : static_cast<std::uint8_t>(e.hostName[i]);
+        image[layout.hostName.first + i] = ended ? 0 : static_cast<std::uint8_t>(e.hostName[i]);
     }
+}
+
+// The Vtr layout stands in when no family is chosen.
+const KeyLayout& EthernetLayout(Family family) {
+    return family == Family::Vtr2 || family == Family::Rpn ? KeyLayoutOf(family) : kVtrLayout;
 }
 
 EthernetParams DefaultEthernet(bool dhcpServer) {
@@ -70,17 +75,25 @@ EthernetParams DefaultEthernet(bool dhcpServer) {
     return e;
 }
 
+// The codecs move these fields with the sizes of the model's fields.
+constexpr bool FieldSizesMatchTheModel(const KeyLayout& l) {
+    const bool texts = (l.monitorId.empty() || l.monitorId.size() == kTextFieldSize) &&
+                       (l.userId.empty() || l.userId.size() == kTextFieldSize) &&
+                       (l.monitorName.empty() || l.monitorName.size() == kTextFieldSize);
+    const bool addresses =
+        l.ipAddress.size() == 4 && l.subnetMask.size() == 4 && l.gateway.size() == 4;
+    return texts && addresses && l.hostName.size() == kHostNameSize;
+}
+static_assert(FieldSizesMatchTheModel(kVtrLayout) && FieldSizesMatchTheModel(kVtr2Layout) &&
+              FieldSizesMatchTheModel(kRpnLayout));
+static_assert(kVtrLayout.outputAssembly.size() == std::tuple_size_v<decltype(VtrUnitData::amu)>);
+static_assert(kVtr2Layout.channelEnable.size() == kVtr2Layout.channelSetBytes);
+static_assert(kRpnLayout.monitorIdNumber.size() == sizeof(RpnUnitData::monitorIdNumber));
+
 }  // namespace
 
 std::size_t EthernetFlagsOffset(Family family) {
-    switch (family) {
-        case Family::Vtr2:
-            return 325;
-        case Family::Rpn:
-            return 123;
-        default:
-            return 256;
-    }
+    return EthernetLayout(family).ethernetFlags.first;
 }
 
 std::string DottedAddress(const std::array<std::uint8_t, 4>& octets) {
@@ -90,8 +103,8 @@ std::string DottedAddress(const std::array<std::uint8_t, 4>& octets) {
 
 std::array<std::uint8_t, kHostNameSize> HostNameField(const KeyImage& image, Family family) {
     std::array<std::uint8_t, kHostNameSize> field{};
-    const std::size_t first = EthernetFlagsOffset(family) + 13;
-    std::copy_n(image.begin() + first, kHostNameSize, field.begin());
+    std::copy_n(image.begin() + EthernetLayout(family).hostName.first, kHostNameSize,
+                field.begin());
     return field;
 }
 
@@ -128,78 +141,87 @@ RpnFya DecodeRpnFya(std::uint8_t b) {
 }
 
 VtrUnitData DecodeVtrUnitData(const KeyImage& image) {
+    constexpr const KeyLayout& L = kVtrLayout;
     VtrUnitData u;
-    u.minFlash = image[158];
-    u.supply12V = (image[159] & 0x01) != 0;
-    for (std::size_t i = 0; i < 4; ++i) u.amu[i] = image[172 + i];
-    u.monitorId = ReadText(image, 176);
-    u.userId = ReadText(image, 216);
-    u.ethernet = ReadEthernet(image, EthernetFlagsOffset(Family::Vtr));
+    u.minFlash = image[L.minimumFlash.first];
+    u.supply12V = (image[L.unitOptions.first] & 0x01) != 0;
+    for (std::size_t i = 0; i < 4; ++i) u.amu[i] = image[L.outputAssembly.first + i];
+    u.monitorId = ReadText(image, L.monitorId.first);
+    u.userId = ReadText(image, L.userId.first);
+    u.ethernet = ReadEthernet(image, L);
     return u;
 }
 
 void EncodeVtrUnitData(const VtrUnitData& model, KeyImage& image) {
-    image[158] = model.minFlash;
-    image[159] = model.supply12V ? 1 : 0;
-    for (std::size_t i = 0; i < 4; ++i) image[172 + i] = model.amu[i];
-    WriteText(image, 176, model.monitorId);
-    WriteText(image, 216, model.userId);
-    WriteEthernet(image, EthernetFlagsOffset(Family::Vtr), model.ethernet);
+    constexpr const KeyLayout& L = kVtrLayout;
+    image[L.minimumFlash.first] = model.minFlash;
+    image[L.unitOptions.first] = model.supply12V ? 1 : 0;
+    for (std::size_t i = 0; i < 4; ++i) image[L.outputAssembly.first + i] = model.amu[i];
+    WriteText(image, L.monitorId.first, model.monitorId);
+    WriteText(image, L.userId.first, model.userId);
+    WriteEthernet(image, L, model.ethernet);
 }
 
 Vtr2UnitData DecodeVtr2UnitData(const KeyImage& image) {
+    constexpr const KeyLayout& L = kVtr2Layout;
     Vtr2UnitData u;
-    u.minFlash = image[227];
-    const std::uint8_t options = image[228];
+    u.minFlash = image[L.minimumFlash.first];
+    const std::uint8_t options = image[L.unitOptions.first];
     u.supply12V = (options & 0x01) != 0;
     u.hdfu2 = (options & 0x02) != 0;
     u.supply48V = (options & 0x04) != 0;
-    u.channelEnable = ReadChannelSet(image, 241, 4, 32);
-    u.monitorId = ReadText(image, 245);
-    u.userId = ReadText(image, 285);
-    u.ethernet = ReadEthernet(image, EthernetFlagsOffset(Family::Vtr2));
+    u.channelEnable = ReadChannelSet(image, L.channelEnable.first, 4, 32);
+    u.monitorId = ReadText(image, L.monitorId.first);
+    u.userId = ReadText(image, L.userId.first);
+    u.ethernet = ReadEthernet(image, L);
     return u;
 }
 
 void EncodeVtr2UnitData(const Vtr2UnitData& model, KeyImage& image, int chMax) {
-    image[227] = model.minFlash;
-    image[228] = static_cast<std::uint8_t>((model.supply12V ? 0x01 : 0) | (model.hdfu2 ? 0x02 : 0) |
-                                           (model.supply48V ? 0x04 : 0));
-    WriteChannelSet(image, 241, 4, chMax == 28 ? 28 : 32, model.channelEnable);
-    WriteText(image, 245, model.monitorId);
-    WriteText(image, 285, model.userId);
-    WriteEthernet(image, EthernetFlagsOffset(Family::Vtr2), model.ethernet);
+    constexpr const KeyLayout& L = kVtr2Layout;
+    image[L.minimumFlash.first] = model.minFlash;
+    image[L.unitOptions.first] = static_cast<std::uint8_t>(
+        (model.supply12V ? 0x01 : 0) | (model.hdfu2 ? 0x02 : 0) | (model.supply48V ? 0x04 : 0));
+    WriteChannelSet(image, L.channelEnable.first, 4, chMax == 28 ? 28 : 32, model.channelEnable);
+    WriteText(image, L.monitorId.first, model.monitorId);
+    WriteText(image, L.userId.first, model.userId);
+    WriteEthernet(image, L, model.ethernet);
 }
 
 RpnUnitData DecodeRpnUnitData(const KeyImage& image) {
+    constexpr const KeyLayout& L = kRpnLayout;
     RpnUnitData u;
-    u.minFlash = image[73];
-    u.options = static_cast<std::uint16_t>(image[74] | (image[75] & 0x07) << 8);
-    u.comm1 = DecodeCommPort(image[76]);
-    u.comm2 = DecodeCommPort(image[77]);
-    if (image[81] <= 5) {
-        u.monitorIdNumber = static_cast<std::uint32_t>(image[78]) |
-                            static_cast<std::uint32_t>(image[79]) << 8 |
-                            static_cast<std::uint32_t>(image[80]) << 16 |
-                            static_cast<std::uint32_t>(image[81]) << 24;
+    u.minFlash = image[L.minimumFlash.first];
+    u.options = static_cast<std::uint16_t>(image[L.unitOptions.first] |
+                                           (image[L.unitOptions.last] & 0x07) << 8);
+    u.comm1 = DecodeCommPort(image[L.commPorts.first]);
+    u.comm2 = DecodeCommPort(image[L.commPorts.last]);
+    const std::size_t id = L.monitorIdNumber.first;
+    if (image[L.monitorIdNumber.last] <= 5) {
+        u.monitorIdNumber = static_cast<std::uint32_t>(image[id]) |
+                            static_cast<std::uint32_t>(image[id + 1]) << 8 |
+                            static_cast<std::uint32_t>(image[id + 2]) << 16 |
+                            static_cast<std::uint32_t>(image[id + 3]) << 24;
     }
-    u.monitorName = ReadText(image, 82);
-    u.fya = DecodeRpnFya(image[122]);
-    u.ethernet = ReadEthernet(image, EthernetFlagsOffset(Family::Rpn));
+    u.monitorName = ReadText(image, L.monitorName.first);
+    u.fya = DecodeRpnFya(image[L.fyaByte.first]);
+    u.ethernet = ReadEthernet(image, L);
     return u;
 }
 
 void EncodeRpnUnitData(const RpnUnitData& model, KeyImage& image) {
-    image[73] = model.minFlash;
-    image[74] = static_cast<std::uint8_t>(model.options & 0xFF);
-    image[75] = static_cast<std::uint8_t>((model.options >> 8) & 0x07);
-    image[76] = EncodeCommPort(model.comm1);
-    image[77] = EncodeCommPort(model.comm2);
+    constexpr const KeyLayout& L = kRpnLayout;
+    image[L.minimumFlash.first] = model.minFlash;
+    image[L.unitOptions.first] = static_cast<std::uint8_t>(model.options & 0xFF);
+    image[L.unitOptions.last] = static_cast<std::uint8_t>((model.options >> 8) & 0x07);
+    image[L.commPorts.first] = EncodeCommPort(model.comm1);
+    image[L.commPorts.last] = EncodeCommPort(model.comm2);
     for (std::size_t i = 0; i < 4; ++i)
-        image[78 + i] = static_cast<std::uint8_t>(model.monitorIdNumber >> (8 * i));
-    WriteText(image, 82, model.monitorName);
-    image[122] = EncodeRpnFya(model.fya);
-    WriteEthernet(image, EthernetFlagsOffset(Family::Rpn), model.ethernet);
+        image[L.monitorIdNumber.first + i] =
+            static_cast<std::uint8_t>(model.monitorIdNumber >> (8 * i));
+    WriteText(image, L.monitorName.first, model.monitorName);
+    image[L.fyaByte.first] = EncodeRpnFya(model.fya);
+    WriteEthernet(image, L, model.ethernet);
 }
 
 VtrUnitData DefaultVtrUnitData() {

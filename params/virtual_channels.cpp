@@ -4,7 +4,7 @@
 namespace corvane {
 
 std::size_t VirtualChannelsFirst(Family family) {
-    return family == Family::Vtr2 ? 229 : 160;
+    return (family == Family::Vtr2 ? kVtr2Layout : kVtrLayout).virtualChannels.first;
 }
 
 VirtualChannels DecodeVirtualChannels(const KeyImage& image, Family family) {

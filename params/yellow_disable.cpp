@@ -6,7 +6,8 @@ namespace corvane {
 namespace {
 
 ChannelSetLayout LayoutOf(Family family) {
-    return {family == Family::Rpn ? 70u : 103u, family == Family::Rpn ? 3 : 4,
+    const KeyLayout& layout = family == Family::Rpn ? kRpnLayout : kVtrLayout;
+    return {layout.yellowDisable.first, static_cast<int>(layout.channelSetBytes),
             YellowDisableChannels(family)};
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 // The check reads the image through the category codecs; only the Rpn COMM1 byte is taken
 // as stored, because the rule wants that exact byte (the codec drops its spare bits).
-constexpr std::size_t kRpnComm1Offset = 76;
+constexpr std::size_t kRpnComm1Offset = kRpnLayout.commPorts.first;
 // 9600 baud, even parity, DTR disabled: what the Ethernet variant needs.
 constexpr std::uint8_t kRpnComm1Ethernet = 16;
 constexpr int kRpnChannels = 18;
@@ -34,8 +34,8 @@ constexpr int kVtrYellowChannels = 28;
 // A virtual source byte can name channels 29 to 31, so the Vtr yellow-disable and
 // current-sense enables are read here as whole 32-channel words (channels 17-32 from the
 // second pair of bytes), spare bits included, rather than through the 28-channel codecs.
-constexpr std::size_t kVtrYellowDisableFirst = 103;
-constexpr std::size_t kVtrCurrentSenseEnableFirst = 107;
+constexpr std::size_t kVtrYellowDisableFirst = kVtrLayout.yellowDisable.first;
+constexpr std::size_t kVtrCurrentSenseEnableFirst = kVtrLayout.currentSenseEnable.first;
 constexpr int kVtr2YellowChannels = 32;
 
 constexpr int kFirstVirtual = 29;

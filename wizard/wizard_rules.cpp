@@ -35,12 +35,13 @@ PairChannels EnabledPairChannels(const KeyImage& image, Family family) {
     return c;
 }
 
-void Set32(KeyImage& image, std::size_t first, ChannelSet set) {
-    WriteChannelSet(image, first, 4, kChannels32, set);
+// Channel set `index` of a field: the enable set and maps of a category one after the other.
+void Set32(KeyImage& image, const KeyLayout& layout, ByteRange field, int index, ChannelSet set) {
+    WriteChannelSet(image, layout.setAt(field, index), 4, kChannels32, set);
 }
 
-void SetRpn(KeyImage& image, std::size_t first, ChannelSet set) {
-    WriteChannelSet(image, first, 3, kRpnChannels, set);
+void SetRpn(KeyImage& image, ByteRange field, int index, ChannelSet set) {
+    WriteChannelSet(image, kRpnLayout.setAt(field, index), 3, kRpnChannels, set);
 }
 
 void CreateVtr(KeyImage& image, const WizardAnswers& a) {
@@ -48,19 +49,20 @@ void CreateVtr(KeyImage& image, const WizardAnswers& a) {
     const ChannelSet P = a.PresentChannels, U = a.UnusedChannels, D = a.PedChannels,
                      T = a.TurnGYChannels;
     const ChannelSet Dx = a.DontWalkMonitored ? 0 : D;
-    for (std::size_t i = 0; i < 4; ++i) image[172 + i] = a.AssemblyConfig[i];
-    Set32(image, 63, P & ~U & ~T & ~Dx & ~f.Ga);
-    Set32(image, 79, D);
-    Set32(image, 83, P & ~U & ~D & ~f.Gn);
-    Set32(image, 87, P & ~U & ~D & ~T & ~f.Gn);
-    Set32(image, 91, P & ~U & ~T & ~Dx & ~f.Gn);
-    Set32(image, 95, P & ~U & ~D & ~T & ~f.Gn);
-    Set32(image, 99, (P | D | T) & ~U & ~f.On);
-    Set32(image, 103, D);
-    Set32(image, 107, 0);
-    Set32(image, 146, P & ~T & ~Dx & ~f.Gn);
-    Set32(image, 150, P & ~D & ~f.Gn);
-    Set32(image, 154, P);
+    constexpr const KeyLayout& L = kVtrLayout;
+    for (std::size_t i = 0; i < 4; ++i) image[L.outputAssembly.first + i] = a.AssemblyConfig[i];
+    Set32(image, L, L.lackOfSignal, 0, P & ~U & ~T & ~Dx & ~f.Ga);   // enable
+    Set32(image, L, L.lackOfSignal, 4, D);                           // dark map #4
+    Set32(image, L, L.multipleInput, 0, P & ~U & ~D & ~f.Gn);        // green-yellow
+    Set32(image, L, L.multipleInput, 1, P & ~U & ~D & ~T & ~f.Gn);   // yellow-red
+    Set32(image, L, L.multipleInput, 2, P & ~U & ~T & ~Dx & ~f.Gn);  // green-red
+    Set32(image, L, L.clearance, 0, P & ~U & ~D & ~T & ~f.Gn);       // minimum yellow
+    Set32(image, L, L.clearance, 1, (P | D | T) & ~U & ~f.On);       // yellow plus red
+    Set32(image, L, L.yellowDisable, 0, D);
+    Set32(image, L, L.currentSenseEnable, 0, 0);
+    Set32(image, L, L.fieldCheck, 0, P & ~T & ~Dx & ~f.Gn);  // red
+    Set32(image, L, L.fieldCheck, 1, P & ~D & ~f.Gn);        // yellow
+    Set32(image, L, L.fieldCheck, 2, P);                     // green
 }
 
 void CreateVtr2(KeyImage& image, const WizardAnswers& a) {
@@ -68,22 +70,23 @@ void CreateVtr2(KeyImage& image, const WizardAnswers& a) {
     const ChannelSet P = a.PresentChannels, U = a.UnusedChannels, D = a.PedChannels,
                      T = a.TurnGYChannels;
     const ChannelSet Dx = a.DontWalkMonitored ? 0 : D;
-    Set32(image, 241, P);
+    constexpr const KeyLayout& L = kVtr2Layout;
+    Set32(image, L, L.channelEnable, 0, P);
     // The second monitor board watches channels 17 to 32.
-    if (P & Range(17, 32)) image[228] |= 0x02;
-    Set32(image, 63, P & ~U & ~T & ~Dx & ~f.Gn);
-    Set32(image, 79, D);
-    Set32(image, 83, P & ~U & ~D & ~f.Gn);
-    Set32(image, 87, P & ~U & ~D & ~T & ~f.Gn);
-    Set32(image, 91, P & ~U & ~T & ~Dx & ~f.Gn);
-    Set32(image, 95, P & ~U & ~D & ~T & ~f.Gn);
-    Set32(image, 99, (P | D | T) & ~U & ~f.On);
-    Set32(image, 107, P & ~T & ~Dx & ~f.Gn);
-    Set32(image, 111, P & ~D & ~f.Gn);
-    Set32(image, 115, P);
-    Set32(image, 215, P & ~T & ~Dx & ~f.Gn);
-    Set32(image, 219, P & ~D & ~f.Gn);
-    Set32(image, 223, P);
+    if (P & Range(17, 32)) image[L.unitOptions.first] |= 0x02;
+    Set32(image, L, L.lackOfSignal, 0, P & ~U & ~T & ~Dx & ~f.Gn);
+    Set32(image, L, L.lackOfSignal, 4, D);
+    Set32(image, L, L.multipleInput, 0, P & ~U & ~D & ~f.Gn);
+    Set32(image, L, L.multipleInput, 1, P & ~U & ~D & ~T & ~f.Gn);
+    Set32(image, L, L.multipleInput, 2, P & ~U & ~T & ~Dx & ~f.Gn);
+    Set32(image, L, L.clearance, 0, P & ~U & ~D & ~T & ~f.Gn);
+    Set32(image, L, L.clearance, 1, (P | D | T) & ~U & ~f.On);
+    Set32(image, L, L.currentSenseEnable, 0, P & ~T & ~Dx & ~f.Gn);  // red no-load
+    Set32(image, L, L.currentSenseEnable, 1, P & ~D & ~f.Gn);        // yellow no-load
+    Set32(image, L, L.currentSenseEnable, 2, P);                     // green no-load
+    Set32(image, L, L.fieldCheck, 0, P & ~T & ~Dx & ~f.Gn);
+    Set32(image, L, L.fieldCheck, 1, P & ~D & ~f.Gn);
+    Set32(image, L, L.fieldCheck, 2, P);
 }
 
 void CreateRpn(KeyImage& image, const WizardAnswers& a) {
@@ -109,15 +112,16 @@ void CreateRpn(KeyImage& image, const WizardAnswers& a) {
             Fy = E & low;
             break;
     }
-    SetRpn(image, 52, P & ~U & ~T & ~Dx & ~Fr);
-    SetRpn(image, 55, P & ~U & ~D & ~Fr);
-    SetRpn(image, 58, P & ~U & ~D & ~T & ~Fr);
-    SetRpn(image, 61, P & ~U & ~T & ~Dx & ~Fr);
-    SetRpn(image, 64, P & ~U & ~D & ~T & ~Fr);
-    SetRpn(image, 67, (P | D | T) & ~U & ~Fo);
+    constexpr const KeyLayout& L = kRpnLayout;
+    SetRpn(image, L.redFail, 0, P & ~U & ~T & ~Dx & ~Fr);
+    SetRpn(image, L.multipleInput, 0, P & ~U & ~D & ~Fr);
+    SetRpn(image, L.multipleInput, 1, P & ~U & ~D & ~T & ~Fr);
+    SetRpn(image, L.multipleInput, 2, P & ~U & ~T & ~Dx & ~Fr);
+    SetRpn(image, L.clearance, 0, P & ~U & ~D & ~T & ~Fr);
+    SetRpn(image, L.clearance, 1, (P | D | T) & ~U & ~Fo);
     // Mode H keeps the yellow check of its arrow channels 9 to 16; the other modes switch the
     // yellow check of their green-arrow channels off.
-    SetRpn(image, 70, a.RpnFyaOption == 2 ? (D & ~Fy) : (D | Fy));
+    SetRpn(image, L.yellowDisable, 0, a.RpnFyaOption == 2 ? (D & ~Fy) : (D | Fy));
 }
 
 }  // namespace
@@ -153,7 +157,9 @@ const std::array<AssemblyOption, kAssemblyOptions>& AssemblyOptions() {
 }
 
 int PreselectAssembly(const KeyImage& image) {
-    const std::uint8_t p1 = image[172], p2 = image[173], p3 = image[174], p4 = image[175];
+    const std::size_t first = kVtrLayout.outputAssembly.first;
+    const std::uint8_t p1 = image[first], p2 = image[first + 1], p3 = image[first + 2],
+                       p4 = image[first + 3];
     if (p1 == 14) {
         if (p3 == 0) return 0;
         if (p3 == 14) return 1;
@@ -200,7 +206,7 @@ ChannelSet WriteRpnFyaAnswer(KeyImage& image, const RpnFyaAnswer& answer) {
 }
 
 ChannelSet ReadVtr2ChannelEnable(const KeyImage& image) {
-    return ReadChannelSet(image, 241, 4, kChannels32);
+    return ReadChannelSet(image, kVtr2Layout.channelEnable.first, 4, kChannels32);
 }
 
 FyaAssignments ReadFyaAnswer(const KeyImage& image, Family family) {

@@ -51,7 +51,7 @@ const std::array<AssemblyOption, kAssemblyOptions>& AssemblyOptions();
 int PreselectAssembly(const KeyImage& image);
 
 // --- page 2, Rpn: the flashing-yellow-arrow byte (offset 122) ---------------------------------
-inline constexpr std::size_t kRpnFyaOffset = 122;
+inline constexpr std::size_t kRpnFyaOffset = kRpnLayout.fyaByte.first;
 struct RpnFyaAnswer {
     int option = 0;               // 0 FYA, 1 FYAC, 2 FYAC MODE H
     std::array<bool, 4> pairs{};  // pair boxes 0 to 3

@@ -285,7 +285,10 @@ void VtrUnitDataForm::applyCaptions() {
 }
 
 std::vector<std::size_t> VtrUnitDataForm::heldOffsets() const {
-    return {158, 159, 172, 173, 174, 175, 256};
+    constexpr const KeyLayout& L = kVtrLayout;
+    const std::size_t amu = L.outputAssembly.first;
+    return {L.minimumFlash.first, L.unitOptions.first, amu, amu + 1, amu + 2, amu + 3,
+            L.ethernetFlags.first};
 }
 
 void VtrUnitDataForm::optAMU1_Click() {
@@ -370,7 +373,7 @@ void VtrUnitDataForm::setDefaults() {
 bool VtrUnitDataForm::CheckAMUEnable() const {
     KeyImage scratch = state().KeyBuffer();
     encodeControls(scratch);
-    return corvane::CheckAMUEnable({scratch[172], scratch[173], scratch[174], scratch[175]});
+    return corvane::CheckAMUEnable(DecodeVtrUnitData(scratch).amu);
 }
 
 bool VtrUnitDataForm::validateForSave() {
@@ -475,7 +478,10 @@ void Vtr2UnitDataForm::applyCaptions() {
 }
 
 std::vector<std::size_t> Vtr2UnitDataForm::heldOffsets() const {
-    return {227, 228, 241, 242, 243, 244, 325};
+    constexpr const KeyLayout& L = kVtr2Layout;
+    const std::size_t enable = L.channelEnable.first;
+    return {L.minimumFlash.first, L.unitOptions.first,  enable, enable + 1, enable + 2,
+            enable + 3,           L.ethernetFlags.first};
 }
 
 void Vtr2UnitDataForm::showModel(const Vtr2UnitData& u) {
@@ -692,7 +698,9 @@ void RpnUnitDataForm::applyCaptions() {
 }
 
 std::vector<std::size_t> RpnUnitDataForm::heldOffsets() const {
-    return {76, 77, 73, 74, 75, 122, 123};
+    constexpr const KeyLayout& L = kRpnLayout;
+    return {L.commPorts.first,  L.commPorts.last, L.minimumFlash.first, L.unitOptions.first,
+            L.unitOptions.last, L.fyaByte.first,  L.ethernetFlags.first};
 }
 
 void RpnUnitDataForm::optFYA_Click() {
