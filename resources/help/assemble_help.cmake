@@ -5,7 +5,7 @@
 #     the file's text; included files may include in turn;
 #   {{WORD}} stands for the family's word HELP_WORD_WORD from <family>/words.cmake, and
 #     {{FAMILY_DIR}} for the family's folder (vtr, vtr2, rpn). A word works in an include's
-#     name too; a word the family does not give stops the build.
+#     name too; a word the family does not give, or one with lines or markup, stops the build.
 #
 #   cmake -DHELP_DIR=<resources/help> -DFAMILY=vtr -DOUTPUT=<file> -P assemble_help.cmake
 cmake_minimum_required(VERSION 3.25)
