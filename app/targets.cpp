@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/text_util.h"
+#include "resources/help_files.h"
 
 namespace corvane {
 
@@ -38,9 +39,9 @@ struct FamilyFacts {
 };
 
 constexpr FamilyFacts kFamilies[] = {
-    {Family::Vtr, "Vtr", 0x01, 32, false, "vtrhelp.hlp"},
-    {Family::Vtr2, "Vtr2", 0x20, 32, true, "vtr2help.hlp"},
-    {Family::Rpn, "Rpn", 0x81, 18, false, "rpnhelp.hlp"},
+    {Family::Vtr, "Vtr", 0x01, 32, false, kVtrHelpFile},
+    {Family::Vtr2, "Vtr2", 0x20, 32, true, kVtr2HelpFile},
+    {Family::Rpn, "Rpn", 0x81, 18, false, kRpnHelpFile},
 };
 
 // No family: no name, format version 0, no channels, no help file.

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds one family's help file from its pieces:
-#   header.html, then every topic file of common/ and of the family's folder in the order of
-#   their file names (the number in front places a piece), then the check-finding topics of
-#   check/<family>.html when that file exists, then footer.html.
-# Shared topics carry {{WORD}} placeholders; the family's words.cmake gives their values, and
-# a placeholder left without a value stops the build.
+# Builds one family's help file from book.html (README.md says how the pages are laid out):
+#   <!--#include NAME--> stands for the file NAME of this folder, less its last line break, so
+#     that a directive on a line of its own gives the file's lines and one inside a line gives
+#     the file's text; included files may include in turn;
+#   {{WORD}} stands for the family's word HELP_WORD_WORD from <family>/words.cmake, and
+#     {{FAMILY_DIR}} for the family's folder (vtr, vtr2, rpn). A word works in an include's
+#     name too; a word the family does not give, or one with lines or markup, stops the build.
 #
 #   cmake -DHELP_DIR=<resources/help> -DFAMILY=vtr -DOUTPUT=<file> -P assemble_help.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,50 +16,40 @@ foreach(var HELP_DIR FAMILY OUTPUT)
   endif()
 endforeach()
 
-set(HELP_WORDS)
 include(${HELP_DIR}/${FAMILY}/words.cmake)
+set(HELP_WORD_FAMILY_DIR ${FAMILY})
 
-file(GLOB common_pieces ${HELP_DIR}/common/*.html)
-file(GLOB family_pieces ${HELP_DIR}/${FAMILY}/*.html)
-set(keyed)
-foreach(piece IN LISTS common_pieces family_pieces)
-  get_filename_component(name ${piece} NAME)
-  list(APPEND keyed "${name}|${piece}")
-endforeach()
-list(SORT keyed)
+file(READ ${HELP_DIR}/book.html text)
+set(includes 0)
+while(TRUE)
+  while(text MATCHES "{{([A-Z_0-9]+)}}")
+    set(word "${CMAKE_MATCH_1}")
+    if(NOT DEFINED HELP_WORD_${word})
+      message(FATAL_ERROR "${FAMILY} help: no value for the placeholder {{${word}}}")
+    endif()
+    # Text with lines or markup is an HTML file of the family's folder, included instead.
+    if(HELP_WORD_${word} MATCHES "[\n<>]")
+      message(FATAL_ERROR "${FAMILY} help: the word ${word} holds lines or markup; "
+                          "make it an HTML file of ${FAMILY}/ and include that")
+    endif()
+    string(REPLACE "{{${word}}}" "${HELP_WORD_${word}}" text "${text}")
+  endwhile()
 
-file(READ ${HELP_DIR}/header.html text)
-foreach(entry IN LISTS keyed)
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 1 piece)
-  file(READ ${piece} body)
-  string(APPEND text "${body}")
-endforeach()
-if(EXISTS ${HELP_DIR}/check/${FAMILY}.html)
-  file(READ ${HELP_DIR}/check/${FAMILY}.html body)
-  string(APPEND text "${body}")
-endif()
-file(READ ${HELP_DIR}/footer.html body)
-string(APPEND text "${body}")
-
-# A piece may take in a file of the help folder that several families share:
-# <!--#include NAME--> stands for the file NAME.
-while(text MATCHES "<!--#include ([^ >]+)-->")
+  if(NOT text MATCHES "<!--#include ([^ >]+)-->")
+    break()
+  endif()
   set(name "${CMAKE_MATCH_1}")
   if(NOT EXISTS ${HELP_DIR}/${name})
     message(FATAL_ERROR "${FAMILY} help: ${name} is included but does not exist")
   endif()
+  math(EXPR includes "${includes} + 1")
+  if(includes GREATER 100)
+    message(FATAL_ERROR "${FAMILY} help: too many includes; does ${name} include itself?")
+  endif()
   file(READ ${HELP_DIR}/${name} included)
+  string(REGEX REPLACE "\n$" "" included "${included}")
   string(REPLACE "<!--#include ${name}-->" "${included}" text "${text}")
 endwhile()
-
-foreach(word IN LISTS HELP_WORDS)
-  string(REPLACE "{{${word}}}" "${HELP_WORD_${word}}" text "${text}")
-endforeach()
-string(REGEX MATCH "{{[A-Z_0-9]+}}" left "${text}")
-if(left)
-  message(FATAL_ERROR "${FAMILY} help: no value for the placeholder ${left}")
-endif()
 
 # Write only on change, so that the files depending on it are not rebuilt for nothing.
 file(WRITE ${OUTPUT}.tmp "${text}")

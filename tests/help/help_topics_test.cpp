@@ -12,8 +12,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "resources/help_files.h"
 #include "tests/support/help_topic_ids.h"
 
 namespace {
@@ -97,7 +99,7 @@ std::vector<std::string> CommonIds() {
 }
 
 struct Family {
-    const char* file;
+    std::string_view file;
     std::vector<std::string> forms;
     bool yellowTrap;  // the family's flashing-yellow-arrow pairs have yellow trap detect
 };
@@ -108,17 +110,17 @@ void PrintTo(const Family& family, std::ostream* os) {
 
 const std::vector<Family>& Families() {
     static const std::vector<Family> families = {
-        {"vtrhelp.hlp",
+        {corvane::kVtrHelpFile,
          {"frmVtrUnitData", "frmVtrPermissives", "frmVtrLOS", "frmVtrMultiple", "frmVtrClearance",
           "frmVtrCurrentSense", "frmVtrFieldCheck", "frmVtrYellowDisable", "frmVtrVirtual",
           "frmVtrFYA"},
          true},
-        {"vtr2help.hlp",
+        {corvane::kVtr2HelpFile,
          {"frmVtr2UnitData", "frmVtr2Permissives1", "frmVtr2Permissives2", "frmVtr2LOS",
           "frmVtr2Multiple", "frmVtr2Clearance", "frmVtr2CurrentSense", "frmVtr2FieldCheck",
           "frmVtr2YellowDisable", "frmVtr2Virtual", "frmVtr2FYA", "frmVtr2SpecialFunction"},
          true},
-        {"rpnhelp.hlp",
+        {corvane::kRpnHelpFile,
          {"frmRpnUnitData", "frmRpnPermissives", "frmRpnMultiple", "frmRpnClearance",
           "frmRpnYellowDisable", "frmRpnRedFail"},
          false},
@@ -129,7 +131,7 @@ const std::vector<Family>& Families() {
 class HelpFile : public testing::TestWithParam<Family> {
   protected:
     void SetUp() override {
-        html_ = ReadHelpFile(GetParam().file);
+        html_ = ReadHelpFile(std::string(GetParam().file));
         ASSERT_FALSE(html_.empty()) << "no help file " << GetParam().file;
         topics_ = Topics(html_);
         ASSERT_FALSE(topics_.empty());
@@ -267,7 +269,7 @@ TEST_P(HelpFile, EveryPictureExistsAndHasItsTextAlternative) {
 
 INSTANTIATE_TEST_SUITE_P(Families, HelpFile, testing::ValuesIn(Families()),
                          [](const testing::TestParamInfo<Family>& info) {
-                             std::string name = info.param.file;
+                             std::string name(info.param.file);
                              return name.substr(0, name.find('.'));
                          });
 

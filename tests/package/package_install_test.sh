@@ -3,14 +3,16 @@
 # The Debian package installs what the program needs where it looks for it, passes lintian
 # (every warning fixed or overridden with a reason), its desktop entry validates, and packing
 # the same build twice gives the same bytes.
-#   package_install_test.sh BUILD_DIR [release|sanitized] SOURCE_DIR
+#   package_install_test.sh BUILD_DIR [release|sanitized] SOURCE_DIR HELP_FILE...
 set -euo pipefail
 build="$1"
 kind="${2:-release}"
 source_dir="$3"
+help_files=("${@:4}")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+[ "${#help_files[@]}" -gt 0 ] || fail "no help file names given"
 
 # Packs the build into OUT_DIR; the time zone is the second argument, so that a file time
 # taken from the clock or the local zone shows as a difference between two packings.
@@ -78,8 +80,8 @@ done
   fail "corvane-cli help export does not name the installed key-format.md"
 [ ! -e "$root/usr/lib/libdksrtkn.so" ] || fail "the reader library is in the public library folder"
 if [ -e "$build/bin/corvane" ]; then
-  for f in usr/bin/corvane usr/share/corvane/vtrhelp.hlp usr/share/corvane/vtr2help.hlp \
-           usr/share/corvane/rpnhelp.hlp usr/share/corvane/maker.ini usr/share/corvane/DING.WAV \
+  for f in usr/bin/corvane "${help_files[@]/#/usr/share/corvane/}" usr/share/corvane/maker.ini \
+           usr/share/corvane/DING.WAV \
            usr/share/corvane/DONG.WAV usr/share/applications/corvane.desktop \
            usr/share/icons/hicolor/scalable/apps/corvane.svg usr/share/man/man1/corvane.1.gz \
            usr/bin/corvane-devsim usr/share/man/man1/corvane-devsim.1.gz; do
