@@ -7,7 +7,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
-#include "history/history_settings.h"
+#include "history/ui/history_settings.h"
 #include "history/ui/history_window.h"
 #include "link/packets.h"
 #include "link/ports.h"

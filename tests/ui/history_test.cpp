@@ -27,9 +27,9 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
-#include "history/history_settings.h"
 #include "history/history_store.h"
 #include "history/ui/history_model.h"
+#include "history/ui/history_settings.h"
 #include "history/ui/history_window.h"
 #include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
