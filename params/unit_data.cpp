@@ -2,6 +2,7 @@
 #include "params/unit_data.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace corvane {
 
@@ -68,6 +69,22 @@ EthernetParams DefaultEthernet(bool dhcpServer) {
     e.ip = {192, 168, 1, 100};
     e.subnet = {255, 255, 255, 0};
     return e;
+}
+
+// Key texts are one byte per character, codes 0 to 255.
+std::string Latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -233,6 +250,28 @@ bool CheckAMUEnable(const std::array<std::uint8_t, 4>& amu) {
     for (const auto& row : kValid)
         if (std::equal(std::begin(row), std::end(row), amu.begin())) return true;
     return false;
+}
+
+MonitorTexts MonitorTextsOf(const KeyImage& image, int targetModel) {
+    Family family = FamilyOf(targetModel);
+    if (family == Family::None) family = FamilyOfFormatVersion(image[kOffsetFormatVersion]);
+    switch (family) {
+        case Family::Vtr: {
+            const VtrUnitData u = DecodeVtrUnitData(image);
+            return {Latin1ToUtf8(u.monitorId), Latin1ToUtf8(u.userId)};
+        }
+        case Family::Vtr2: {
+            const Vtr2UnitData u = DecodeVtr2UnitData(image);
+            return {Latin1ToUtf8(u.monitorId), Latin1ToUtf8(u.userId)};
+        }
+        case Family::Rpn: {
+            const RpnUnitData u = DecodeRpnUnitData(image);
+            return {std::to_string(u.monitorIdNumber), Latin1ToUtf8(u.monitorName)};
+        }
+        case Family::None:
+            break;
+    }
+    return {};
 }
 
 }  // namespace corvane

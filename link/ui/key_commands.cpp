@@ -11,7 +11,6 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
-#include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
 #include "link/result_codes.h"
@@ -172,8 +171,8 @@ void KeyLink::DatakeyRead() {
     KeyImage scratch = s.KeyBuffer();
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Read, outcome.result, outcome.message(),
-                               outcome.ok(), HistoryReadImage(outcome.result, scratch)});
+    emit operationDone(
+        {KeyOperationDone::Read, outcome.result, outcome.message(), outcome.ok(), scratch});
     if (outcome.result != kResultOk) {
         showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));
@@ -244,10 +243,9 @@ void KeyLink::DatakeyWrite() {
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
     const std::int32_t result = device().writeKey(sent);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Write, result,
-                               result == kResultOk ? "Data Key Write Completed"
-                                                   : WriteErrorText(result),
-                               result == kResultOk, sent});
+    emit operationDone({KeyOperationDone::Write, result,
+                        result == kResultOk ? "Data Key Write Completed" : WriteErrorText(result),
+                        result == kResultOk, sent});
     if (result != kResultOk) {
         showFailedTransferStatus(result);
         dialogs().inform(kProduct, Text(WriteErrorText(result)));
@@ -264,8 +262,8 @@ void KeyLink::DataKeyVerify() {
     beginTransfer(QStringLiteral("Status = Verifying Data Key"));
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), OperationImage());
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Verify, outcome.result, outcome.message(),
-                               outcome.ok(), HistoryReadImage(outcome.result, outcome.keyImage)});
+    emit operationDone({KeyOperationDone::Verify, outcome.result, outcome.message(), outcome.ok(),
+                        outcome.keyImage});
     const bool compared =
         outcome.verdict == VerifyVerdict::Same || outcome.verdict == VerifyVerdict::Different;
     if (compared) {
@@ -281,9 +279,8 @@ void KeyLink::DataKeyCompare() {
     KeyImage scratch{};
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Compare, outcome.result, outcome.message(),
-                               outcome.result == kResultOk,
-                               HistoryReadImage(outcome.result, scratch)});
+    emit operationDone({KeyOperationDone::Compare, outcome.result, outcome.message(),
+                        outcome.result == kResultOk, scratch});
     if (outcome.result != kResultOk) {
         showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));
