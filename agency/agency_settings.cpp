@@ -3,15 +3,13 @@
 
 #include <QSettings>
 
-#include <memory>
-
 #include "agency/agency_client.h"
-#include "link/ports.h"
+#include "app/ui/settings.h"
 
 namespace corvane {
 
 AgencySettings ReadAgencySettings() {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     AgencySettings result;
     result.connection =
         settings->value(QStringLiteral("agency/connection")).toString().trimmed().toStdString();
@@ -34,7 +32,7 @@ std::string AgencyConnectionProblem(const std::string& connection) {
 std::string WriteAgencySettings(const AgencySettings& values) {
     const std::string problem = AgencyConnectionProblem(values.connection);
     if (!problem.empty()) return problem;
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     settings->setValue(QStringLiteral("agency/connection"),
                        QString::fromStdString(values.connection));
     settings->setValue(QStringLiteral("agency/station"), QString::fromStdString(values.station));

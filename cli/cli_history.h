@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/cli_command.h"
-#include "history/history_settings.h"
 #include "history/history_store.h"
+#include "history/ui/history_settings.h"
 
 namespace corvane::cli {
 

@@ -121,22 +121,6 @@ constexpr const char* kColumns =
     "check_value";
 constexpr const char* kImageColumn = ", (SELECT image FROM images WHERE images.id = operations.id)";
 
-// Key texts are one byte per character, codes 0 to 255: as UTF-8 for the database.
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Unicode simple case folding of the letters a technician's texts hold: Latin (with its
 // accented letters), Greek and Cyrillic. Other characters stay as they are.
 char32_t FoldCase(char32_t c) {
@@ -476,31 +460,9 @@ void DescribeHistoryImage(HistoryEntry& entry) {
     entry.monitorId.clear();
     entry.monitorName.clear();
     if (!entry.image) return;
-    const KeyImage& image = *entry.image;
-    Family family = FamilyOf(entry.targetModel);
-    if (family == Family::None) family = FamilyOfFormatVersion(image[kOffsetFormatVersion]);
-    switch (family) {
-        case Family::Vtr: {
-            const VtrUnitData u = DecodeVtrUnitData(image);
-            entry.monitorId = Latin1ToUtf8(u.monitorId);
-            entry.monitorName = Latin1ToUtf8(u.userId);
-            break;
-        }
-        case Family::Vtr2: {
-            const Vtr2UnitData u = DecodeVtr2UnitData(image);
-            entry.monitorId = Latin1ToUtf8(u.monitorId);
-            entry.monitorName = Latin1ToUtf8(u.userId);
-            break;
-        }
-        case Family::Rpn: {
-            const RpnUnitData u = DecodeRpnUnitData(image);
-            entry.monitorId = std::to_string(u.monitorIdNumber);
-            entry.monitorName = Latin1ToUtf8(u.monitorName);
-            break;
-        }
-        case Family::None:
-            break;
-    }
+    MonitorTexts texts = MonitorTextsOf(*entry.image, entry.targetModel);
+    entry.monitorId = std::move(texts.id);
+    entry.monitorName = std::move(texts.name);
 }
 
 void StampHistoryEntry(HistoryEntry& entry) {

@@ -9,9 +9,9 @@
 #include <QSerialPortInfo>
 #include <QSettings>
 
-#include <memory>
-
 #include <unistd.h>
+
+#include "app/ui/settings.h"
 
 namespace corvane {
 
@@ -100,18 +100,13 @@ QString PortPath(int number, const QSettings& settings) {
     return override.isEmpty() ? DefaultPortPath(number) : override;
 }
 
-QSettings* NewCorvaneSettings() {
-    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"),
-                         QStringLiteral("Corvane"));
-}
-
 QString PortPath(int number) {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     return PortPath(number, *settings);
 }
 
 QString PortPathOverride(int number) {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     return PortPathOverride(number, *settings);
 }
 
@@ -164,7 +159,7 @@ std::vector<SerialDeviceEntry> ListSerialDevices() {
 }
 
 UsbPortLookup GetUsbPort() {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     return FindUsbToolPort(ListSerialDevices(), settings.get());
 }
 

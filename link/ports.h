@@ -16,14 +16,12 @@ namespace corvane {
 // section "port", value "path<n>" (e.g. a simulator's pseudo-terminal or /dev/ttyACM0).
 QString DefaultPortPath(int number);
 QString PortPath(int number, const QSettings& settings);
-// The same through the program's own settings store.
+// The same through the program's own settings store (app/ui/settings.h).
 QString PortPath(int number);
 // Only the settings' own path for a number, empty when there is none. The reader library
 // has its own numbering and is told a path only when the settings give one.
 QString PortPathOverride(int number, const QSettings& settings);
 QString PortPathOverride(int number);
-// The program's settings store: application "Corvane", INI format, per user.
-QSettings* NewCorvaneSettings();
 
 // The other program that has the device at path open, as "NAME, process N": the one named in
 // the lock file serial-port programs leave (LCK..ttyUSB0 in /var/lock and the like), else one

@@ -2,6 +2,7 @@
 #include "params/unit_data.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace corvane {
 
@@ -89,6 +90,22 @@ static_assert(FieldSizesMatchTheModel(kVtrLayout) && FieldSizesMatchTheModel(kVt
 static_assert(kVtrLayout.outputAssembly.size() == std::tuple_size_v<decltype(VtrUnitData::amu)>);
 static_assert(kVtr2Layout.channelEnable.size() == kVtr2Layout.channelSetBytes);
 static_assert(kRpnLayout.monitorIdNumber.size() == sizeof(RpnUnitData::monitorIdNumber));
+
+// Key texts are one byte per character, codes 0 to 255.
+std::string Latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -255,6 +272,28 @@ bool CheckAMUEnable(const std::array<std::uint8_t, 4>& amu) {
     for (const auto& row : kValid)
         if (std::equal(std::begin(row), std::end(row), amu.begin())) return true;
     return false;
+}
+
+MonitorTexts MonitorTextsOf(const KeyImage& image, int targetModel) {
+    Family family = FamilyOf(targetModel);
+    if (family == Family::None) family = FamilyOfFormatVersion(image[kOffsetFormatVersion]);
+    switch (family) {
+        case Family::Vtr: {
+            const VtrUnitData u = DecodeVtrUnitData(image);
+            return {Latin1ToUtf8(u.monitorId), Latin1ToUtf8(u.userId)};
+        }
+        case Family::Vtr2: {
+            const Vtr2UnitData u = DecodeVtr2UnitData(image);
+            return {Latin1ToUtf8(u.monitorId), Latin1ToUtf8(u.userId)};
+        }
+        case Family::Rpn: {
+            const RpnUnitData u = DecodeRpnUnitData(image);
+            return {std::to_string(u.monitorIdNumber), Latin1ToUtf8(u.monitorName)};
+        }
+        case Family::None:
+            break;
+    }
+    return {};
 }
 
 }  // namespace corvane

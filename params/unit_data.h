@@ -141,4 +141,14 @@ RpnUnitData DefaultRpnUnitData(int targetType, bool flashRateFaultDisabled);
 // The assembly combinations a Vtr monitor accepts (positions #1 to #4).
 bool CheckAMUEnable(const std::array<std::uint8_t, 4>& amu);
 
+// The texts that name the monitor an image is for, in UTF-8 (the key holds one byte per
+// character, codes 0 to 255): monitor ID and user ID; Rpn: ID number and monitor name. The
+// image is decoded in the family of the target, else of its format version; empty texts when
+// neither names a family.
+struct MonitorTexts {
+    std::string id;
+    std::string name;
+};
+MonitorTexts MonitorTextsOf(const KeyImage& image, int targetModel);
+
 }  // namespace corvane

@@ -10,7 +10,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
-#include "history/history_settings.h"
+#include "history/ui/history_settings.h"
 #include "history/ui/key_history.h"
 #include "reports/key_diff.h"
 #include "reports/ui/compare_commands.h"

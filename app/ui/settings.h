@@ -11,7 +11,9 @@
 namespace corvane {
 
 // The per-user settings store: an INI file "Corvane/Corvane.ini" in the user's configuration
-// folder, values addressed as "section/value" and always stored as text.
+// folder, values addressed as "section/value" and always stored as text. The one way to it for
+// the window program and the command-line tool alike (it needs QtCore only and is part of the
+// link library), so both always read the same file.
 std::unique_ptr<QSettings> OpenSettings();
 
 QString ReadSetting(const QString& section, const QString& name, const QString& fallback = {});

@@ -22,6 +22,7 @@
 #include "app/ui/start_panel.h"
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
+#include "history/ui/key_history.h"
 #include "link/install_paths.h"
 #include "link/ui/key_link.h"
 #include "params/ui/list_and_grid_keys.h"
@@ -126,6 +127,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     InstallHelpKeys(*window);
     ConnectStartPanel(*window, *InstallStartPanel(*window), *InstallDesktopHabits(*window));
     KeyLink* link = InstallKeyOperations(*window);
+    InstallKeyHistory(*window);
     InstallAgencyRecord(*window);
     if (options.configureLink) options.configureLink(*link);
 

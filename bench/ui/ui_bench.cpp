@@ -26,6 +26,7 @@
 #include "app/ui/scripted_dialogs.h"
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
+#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
 #include "params/byte_map.h"
@@ -160,6 +161,7 @@ void WriteStall() {
     QTemporaryDir dir;
     Shell shell(50);
     KeyLink* link = InstallKeyOperations(*shell.window);
+    InstallKeyHistory(*shell.window);
     link->tool().setTiming({20, 1000, 0});
     const QString linkPath = dir.filePath(QStringLiteral("tool"));
     {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ui/key_history.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "app/ui/app_state.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
-#include "history/history_settings.h"
+#include "history/ui/history_settings.h"
 #include "history/ui/history_window.h"
 #include "link/packets.h"
 #include "link/ports.h"
@@ -41,12 +42,38 @@ void KeyHistory::record(HistoryEntry& entry) {
     });
 }
 
-void RecordKeyOperation(KeyLink& link, const KeyOperationRecord& record) {
-    KeyHistory* history = FindKeyHistory(link.window());
-    if (history == nullptr) return;
+namespace {
+
+HistoryOperation OperationOf(KeyOperationDone::Kind kind) {
+    switch (kind) {
+        case KeyOperationDone::Read:
+            return HistoryOperation::Read;
+        case KeyOperationDone::Write:
+            return HistoryOperation::Write;
+        case KeyOperationDone::Verify:
+            return HistoryOperation::Verify;
+        case KeyOperationDone::ProductionWrite:
+            return HistoryOperation::ProductionWrite;
+        case KeyOperationDone::Compare:
+            return HistoryOperation::Compare;
+    }
+    return HistoryOperation::Read;
+}
+
+}  // namespace
+
+void KeyHistory::listenTo(KeyLink& link) {
+    connect(&link, &KeyLink::operationDone, this,
+            [this, &link](const KeyOperationDone& done) { recordOperation(link, done); });
+    link.setProductionRunNumbers([history = QPointer<KeyHistory>(this)]() -> std::int64_t {
+        return history ? history->nextRunNumber() : 0;
+    });
+}
+
+void KeyHistory::recordOperation(KeyLink& link, const KeyOperationDone& done) {
     const AppState& state = link.state();
     HistoryEntry entry;
-    entry.operation = record.operation;
+    entry.operation = OperationOf(done.kind);
     entry.targetModel = state.options.TargetModel;
     entry.targetType = state.options.TargetType;
     const int port = link.portNumber();
@@ -58,19 +85,22 @@ void RecordKeyOperation(KeyLink& link, const KeyOperationRecord& record) {
     } else {
         entry.port = "reader port " + std::to_string(port);
     }
-    entry.resultCode = record.result;
-    entry.resultText = record.message;
-    entry.ok = record.ok;
+    entry.resultCode = done.result;
+    entry.resultText = done.message;
+    entry.ok = done.ok;
     if (state.KeyFileName() != kUnsavedFileName) entry.keyFile = state.KeyFileName().toStdString();
-    entry.image = record.image;
-    entry.runNumber = record.runNumber;
-    entry.runPlace = record.runPlace;
-    history->record(entry);
+    // A write keeps what it sent; a read, verify or compare only an image it read whole.
+    const bool sent =
+        done.kind == KeyOperationDone::Write || done.kind == KeyOperationDone::ProductionWrite;
+    entry.image =
+        sent ? std::optional<KeyImage>(done.image) : HistoryReadImage(done.result, done.image);
+    entry.runNumber = done.runNumber;
+    entry.runPlace = done.runPlace;
+    record(entry);
 }
 
-std::int64_t NextProductionRun(KeyLink& link) {
-    KeyHistory* history = FindKeyHistory(link.window());
-    HistoryStore* store = history != nullptr ? history->recorder().store() : nullptr;
+std::int64_t KeyHistory::nextRunNumber() {
+    HistoryStore* store = recorder_.store();
     // Never made up: two runs with one number would mix their keys in the history.
     return store != nullptr ? store->nextRunNumber().value_or(0) : 0;
 }
@@ -78,6 +108,7 @@ std::int64_t NextProductionRun(KeyLink& link) {
 KeyHistory* InstallKeyHistory(MainWindow& window) {
     auto* history = new KeyHistory(window);
     window.setCommand(QStringLiteral("mnuFileHistory"), [history] { ShowHistoryWindow(*history); });
+    if (KeyLink* link = FindKeyLink(window)) history->listenTo(*link);
     return history;
 }
 

@@ -11,7 +11,6 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/version.h"
-#include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
 #include "link/key_operations.h"
 #include "link/result_codes.h"
@@ -172,8 +171,8 @@ void KeyLink::DatakeyRead() {
     KeyImage scratch = s.KeyBuffer();
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Read, outcome.result, outcome.message(),
-                               outcome.ok(), HistoryReadImage(outcome.result, scratch)});
+    emit operationDone(
+        {KeyOperationDone::Read, outcome.result, outcome.message(), outcome.ok(), scratch});
     if (outcome.result != kResultOk) {
         showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));
@@ -243,8 +242,8 @@ void KeyLink::DatakeyWrite() {
     beginTransfer(QStringLiteral("Status = Writing Data Key"));
     const KeyWriteOutcome written = WriteKeyImage(device(), sent);
     endTransfer();
-    RecordKeyOperation(
-        *this, {HistoryOperation::Write, written.result, written.message(), written.ok(), sent});
+    emit operationDone(
+        {KeyOperationDone::Write, written.result, written.message(), written.ok(), sent});
     if (!written.ok()) {
         showFailedTransferStatus(written.result);
         dialogs().inform(kProduct, Text(written.message()));
@@ -261,8 +260,8 @@ void KeyLink::DataKeyVerify() {
     beginTransfer(QStringLiteral("Status = Verifying Data Key"));
     const KeyVerifyOutcome outcome = VerifyKeyAgainst(device(), OperationImage());
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Verify, outcome.result, outcome.message(),
-                               outcome.ok(), HistoryReadImage(outcome.result, outcome.keyImage)});
+    emit operationDone({KeyOperationDone::Verify, outcome.result, outcome.message(), outcome.ok(),
+                        outcome.keyImage});
     const bool compared =
         outcome.verdict == VerifyVerdict::Same || outcome.verdict == VerifyVerdict::Different;
     if (compared) {
@@ -278,9 +277,8 @@ void KeyLink::DataKeyCompare() {
     KeyImage scratch{};
     const KeyReadOutcome outcome = ReadKeyInto(device(), scratch);
     endTransfer();
-    RecordKeyOperation(*this, {HistoryOperation::Compare, outcome.result, outcome.message(),
-                               outcome.result == kResultOk,
-                               HistoryReadImage(outcome.result, scratch)});
+    emit operationDone({KeyOperationDone::Compare, outcome.result, outcome.message(),
+                        outcome.result == kResultOk, scratch});
     if (outcome.result != kResultOk) {
         showFailedTransferStatus(outcome.result);
         dialogs().inform(kProduct, Text(outcome.message()));

@@ -11,7 +11,6 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
-#include "history/ui/key_history.h"
 #include "link/event_wait.h"
 #include "link/ui/comm_box.h"
 #include "link/ui/open_port_window.h"
@@ -203,7 +202,6 @@ void KeyLink::mnuPortReconnect_Click() {
 
 KeyLink* InstallKeyOperations(MainWindow& window) {
     auto* link = new KeyLink(window);
-    InstallKeyHistory(window);
     window.setCommand(QStringLiteral("mnuDatakeyRead"), [link] { link->mnuDatakeyRead_Click(); });
     window.setCommand(QStringLiteral("mnuDatakeyWrite"), [link] { link->mnuDatakeyWrite_Click(); });
     window.setCommand(QStringLiteral("mnuDatakeyVerify"),

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "keyimage/key_image.h"
 #include "link/ports.h"
 #include "link/reader_library.h"
 #include "link/tool_protocol.h"
@@ -19,6 +21,21 @@ namespace corvane {
 class AppState;
 class Dialogs;
 class MainWindow;
+
+// A key operation that has talked to the device, as the link tells whoever keeps a record of
+// key operations (the history listens at start-up; the link knows no listener).
+struct KeyOperationDone {
+    enum Kind { Read, Write, Verify, ProductionWrite, Compare };
+    Kind kind = Read;
+    std::int32_t result = 0;
+    std::string message;  // what the user read
+    bool ok = false;
+    // The copy the operation sent, or the scratch image it read into (also when the read
+    // failed part-way: what a record keeps of it is the record's own rule).
+    KeyImage image{};
+    std::int64_t runNumber = 0;  // production mode: the run and the key's place in it (from 1)
+    int runPlace = 0;
+};
 
 // The programmer as the window program sees it: the device of the run (the USB programming
 // tool, or the serial key reader with /dk), its port, the presence poll and the key commands.
@@ -108,6 +125,12 @@ class KeyLink : public QObject {
     void setProductionOpen(bool open);
     // True while a key operation or production mode runs; closing the main window then waits.
     bool operationRunning() const { return busy_ || productionOpen_; }
+    // The number of a new production run, from whoever keeps the record of runs (the history
+    // sets it at start-up); 0, no run number, while nothing is set or when it cannot give one.
+    void setProductionRunNumbers(std::function<std::int64_t()> next) {
+        nextProductionRun_ = std::move(next);
+    }
+    std::int64_t nextProductionRun() const { return nextProductionRun_ ? nextProductionRun_() : 0; }
 
     // Menu commands.
     void mnuDatakeyRead_Click();
@@ -117,6 +140,11 @@ class KeyLink : public QObject {
     void mnuProductionMode_Click();
     void mnuPortSettings_Click();
     void mnuPortReconnect_Click();
+
+  signals:
+    // After every read, write, verify, compare and production write that talked to the device,
+    // before the user is told its outcome.
+    void operationDone(const KeyOperationDone& done);
 
   protected:
     // Holds back the main window's close while an operation runs (see closeWhenIdle).
@@ -141,6 +169,7 @@ class KeyLink : public QObject {
     ReaderDevice reader_;
     std::function<UsbPortLookup()> usbLookup_;
     std::function<std::vector<SerialDeviceEntry>()> deviceList_;
+    std::function<std::int64_t()> nextProductionRun_;
     int usbPortNumber_ = 0;
     long usbError_ = 0;
     QString usbLocation_;

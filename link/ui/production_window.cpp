@@ -25,13 +25,13 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/icons.h"
 #include "app/ui/main_window.h"
-#include "history/ui/key_history.h"
 #include "keyimage/key_image.h"
 #include "link/event_wait.h"
 #include "link/install_paths.h"
 #include "link/key_operations.h"
 #include "link/result_codes.h"
 #include "link/ui/key_link.h"
+#include "params/unit_data.h"
 #include "reports/parameter_check.h"
 
 namespace corvane {
@@ -253,13 +253,10 @@ void ProductionWindow::describeImage(const KeyImage& image) {
     elided(lblImageTarget_,
            QStringLiteral("Target: ") + QString::fromStdString(TargetName(
                                             state.options.TargetModel, state.options.TargetType)));
-    HistoryEntry described;
-    described.targetModel = state.options.TargetModel;
-    described.image = image;
-    DescribeHistoryImage(described);
+    const MonitorTexts monitor = MonitorTextsOf(image, state.options.TargetModel);
     elided(lblImageMonitor_, QStringLiteral("Monitor ID: %1   Name: %2")
-                                 .arg(QString::fromStdString(described.monitorId).trimmed(),
-                                      QString::fromStdString(described.monitorName).trimmed()));
+                                 .arg(QString::fromStdString(monitor.id).trimmed(),
+                                      QString::fromStdString(monitor.name).trimmed()));
 
     ParameterCheckContext context;
     context.targetModel = state.options.TargetModel;
@@ -376,10 +373,10 @@ void ProductionWindow::ProductionLoop() {
         countOutcome(written.ok());
         // Asked once: a history that cannot give a number leaves the whole run without one
         // (0) rather than with a number another run may have.
-        if (!runNumber_) runNumber_ = NextProductionRun(link_);
-        RecordKeyOperation(link_,
-                           {HistoryOperation::ProductionWrite, written.result, written.message(),
-                            written.ok(), image_, *runNumber_, ++runPlace_});
+        if (!runNumber_) runNumber_ = link_.nextProductionRun();
+        emit link_.operationDone({KeyOperationDone::ProductionWrite, written.result,
+                                  written.message(), written.ok(), image_, *runNumber_,
+                                  ++runPlace_});
 
         tmrBlink_[kWriting]->stop();
         lamps_[kWriting]->setLit(false);

@@ -69,6 +69,7 @@ class AgencyWindowTest : public AgencyTest {
     void makeShell() {
         shell_ = std::make_unique<Shell>(50);
         link_ = InstallKeyOperations(*shell_->window);
+        InstallKeyHistory(*shell_->window);
         link_->tool().setTiming({20, 1000, 0});
         sync_ = InstallAgencyRecord(*shell_->window);
     }

@@ -27,9 +27,9 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
-#include "history/history_settings.h"
 #include "history/history_store.h"
 #include "history/ui/history_model.h"
+#include "history/ui/history_settings.h"
 #include "history/ui/history_window.h"
 #include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
@@ -74,6 +74,7 @@ struct Bench {
         settings->setValue(QStringLiteral("history/file"), historyFile);
         settings->sync();
         link = InstallKeyOperations(*shell.window);
+        InstallKeyHistory(*shell.window);
         link->tool().setTiming({20, 1000, 0});
     }
     ~Bench() { link->closeDevice(); }
@@ -234,6 +235,17 @@ class HistoryTest : public QObject {
              true,
              "Data Key Read Completed",
              theKey},
+            {"compare failing part-way",
+             {"--silent", "read:4", "--silent", "read:5"},
+             key,
+             [](Bench& b) {
+                 b.shell.dialogs.answer(DialogAnswer::Ok);
+                 b.trigger("mnuDatakeyCompare");
+             },
+             HistoryOperation::Compare,
+             false,
+             "Data Key Read Error: ",
+             [](Bench&) { return std::optional<KeyImage>(); }},
         };
         for (const Case& c : cases) {
             Bench b;
@@ -698,10 +710,10 @@ class HistoryTest : public QObject {
         QVERIFY(b.history().recorder().store() != nullptr);
         SQLite::Database other(b.historyFile.toStdString(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
-        QCOMPARE(NextProductionRun(*b.link), 0);
+        QCOMPARE(b.link->nextProductionRun(), 0);
         QVERIFY(b.store().wasBusy());
         other.exec("COMMIT");
-        QVERIFY(NextProductionRun(*b.link) > 0);
+        QVERIFY(b.link->nextProductionRun() > 0);
     }
 
   private:

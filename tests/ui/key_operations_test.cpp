@@ -24,6 +24,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
+#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ports.h"
 #include "link/tool_protocol.h"
@@ -76,6 +77,7 @@ struct Bench {
 
     explicit Bench(int model = 50) : shell(model) {
         link = InstallKeyOperations(*shell.window);
+        InstallKeyHistory(*shell.window);
         link->tool().setTiming(kTiming);
         SetSetting(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
     }

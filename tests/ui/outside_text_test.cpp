@@ -268,6 +268,7 @@ class OutsideTextTest : public QObject {
         StartPanel* panel = InstallStartPanel(w);
         ConnectStartPanel(w, *panel, *InstallDesktopHabits(w));
         KeyLink* link = InstallKeyOperations(w);
+        InstallKeyHistory(w);
         w.findChild<QMenu*>(QStringLiteral("mnuFileRecentMenu"))->actions().at(0)->trigger();
         QCOMPARE(shell.state.KeyFileName(), keyFile);
         QVERIFY(shell.dialogs.messages().empty());

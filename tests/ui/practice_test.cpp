@@ -22,6 +22,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
+#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ports.h"
 #include "link/ui/key_link.h"
@@ -53,6 +54,7 @@ struct Bench {
 
     explicit Bench(int model = 50) : shell(model) {
         link = InstallKeyOperations(*shell.window);
+        InstallKeyHistory(*shell.window);
         link->tool().setTiming(kTiming);
         practice = FindPracticeProgrammer(*link);
     }

@@ -10,6 +10,7 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
+#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
 #include "link/ui/production_window.h"
@@ -46,6 +47,7 @@ struct Bench {
 
     Bench() {
         link = InstallKeyOperations(*shell.window);
+        InstallKeyHistory(*shell.window);
         // The real response time-out: a loaded machine must not turn a slow answer into a failure.
         link->tool().setTiming({20, 1000, 0});
     }

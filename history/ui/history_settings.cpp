@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "history/history_settings.h"
+#include "history/ui/history_settings.h"
 
 #include <QSettings>
 
-#include <memory>
-
-#include "link/ports.h"
+#include "app/ui/settings.h"
 
 namespace corvane {
 
@@ -21,7 +19,7 @@ long long Count(const QSettings& settings, const QString& key) {
 }  // namespace
 
 HistorySettings ReadHistorySettings() {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     HistorySettings result;
     const QString file = settings->value(QStringLiteral("history/file")).toString().trimmed();
     result.path = file.isEmpty() ? DefaultHistoryPath() : file.toStdString();
@@ -33,7 +31,7 @@ HistorySettings ReadHistorySettings() {
 }
 
 void WriteHistoryRetention(const HistoryRetention& retention) {
-    const std::unique_ptr<QSettings> settings(NewCorvaneSettings());
+    const auto settings = OpenSettings();
     settings->setValue(QStringLiteral("history/keepdays"), QString::number(retention.days));
     settings->setValue(QStringLiteral("history/keeprows"), QString::number(retention.rows));
     settings->sync();
