@@ -7,6 +7,7 @@
 
 #include "app/text_util.h"
 #include "keyimage/file_io.h"
+#include "reports/report_time.h"
 
 namespace corvane::cli {
 
@@ -78,6 +79,30 @@ std::optional<TargetId> TargetOption(CliContext& context) {
     const auto id = LookupTargetValue(*value);
     if (!id) context.error("unknown target value '" + *value + "' (see corvane-cli --help)");
     return id;
+}
+
+std::optional<std::tm> ClockOption(CliContext& context, std::string_view complaint) {
+    const auto at = context.args().value("--at");
+    if (!at) return LocalClockNow();
+    const auto parsed = ParseClockText(*at);
+    if (!parsed) {
+        context.error(std::string(complaint) + " \"YYYY-MM-DD HH:MM:SS\", not '" + *at + "'");
+    }
+    return parsed;
+}
+
+ReportInputs ReportInputsOf(const CliContext& context, const TargetId& target,
+                            const std::tm& clock) {
+    ReportInputs inputs;
+    inputs.targetModel = target.model;
+    inputs.targetType = target.type;
+    // As the program's display option: the value is taken without regard to case.
+    inputs.phasePedLabels = ToLowerAscii(context.args().value("--display").value_or("")) == "phped";
+    // The program's /prod option.
+    inputs.specialFunctionsEnabled = context.args().has("--prod");
+    inputs.clock = clock;
+    inputs.escapeControls = context.terminal();
+    return inputs;
 }
 
 }  // namespace corvane::cli

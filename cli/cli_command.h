@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "app/targets.h"
 #include "keyimage/key_image.h"
+#include "reports/report_inputs.h"
 
 namespace corvane::cli {
 
@@ -124,5 +126,13 @@ KeyFileRead ReadKeyFile(const std::string& path);
 std::optional<long long> ParseWholeNumber(std::string_view text, long long min, long long max);
 // The --target option: nullopt and an error printed when it is not a value of the model table.
 std::optional<TargetId> TargetOption(CliContext& context);
+// The --at option of a dated report: the time it gives, or the local time now without it.
+// A value that names no real time gives nullopt and, on standard error, `complaint` followed
+// by " \"YYYY-MM-DD HH:MM:SS\", not '<value>'".
+std::optional<std::tm> ClockOption(CliContext& context, std::string_view complaint);
+// What a report or a check takes from the options: the target, --display phped, --prod and
+// the clock; the key's texts escaped when standard output is a terminal.
+ReportInputs ReportInputsOf(const CliContext& context, const TargetId& target,
+                            const std::tm& clock);
 
 }  // namespace corvane::cli

@@ -1,25 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check command: the parameter check of a key file, as the program shows it.
-#include <ctime>
-#include <optional>
-#include <string>
-
-#include "app/targets.h"
-#include "app/text_util.h"
 #include "cli/cli_command.h"
 #include "reports/parameter_check.h"
-#include "reports/report_time.h"
+#include "reports/report_inputs.h"
 
 namespace corvane::cli {
 
 namespace {
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm when{};
-    localtime_r(&now, &when);
-    return when;
-}
 
 int RunCheck(CliContext& context) {
     if (!context.args().value("--target")) {
@@ -29,17 +16,8 @@ int RunCheck(CliContext& context) {
     const auto target = TargetOption(context);
     if (!target) return kExitUsage;
 
-    std::tm when{};
-    if (const auto at = context.args().value("--at")) {
-        const auto parsed = ParseClockText(*at);
-        if (!parsed) {
-            context.error("--at needs a time as \"YYYY-MM-DD HH:MM:SS\", not '" + *at + "'");
-            return kExitUsage;
-        }
-        when = *parsed;
-    } else {
-        when = LocalNow();
-    }
+    const auto when = ClockOption(context, "--at needs a time as");
+    if (!when) return kExitUsage;
 
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
@@ -51,16 +29,8 @@ int RunCheck(CliContext& context) {
         return kExitRefused;
     }
 
-    ParameterCheckContext checkContext;
-    checkContext.targetModel = target->model;
-    // As the program's display option: the value is taken without regard to case.
-    checkContext.phasePedLabels =
-        ToLowerAscii(context.args().value("--display").value_or("")) == "phped";
-    // The same clock texts as the buffer report, so both read alike.
-    checkContext.timeText = LongTimeText(when);
-    checkContext.dateText = LongDateText(when);
-
-    const ParameterCheckResult result = CheckParameters(*file.image, checkContext);
+    const ParameterCheckResult result =
+        CheckParameters(*file.image, CheckContext(ReportInputsOf(context, *target, *when)));
     if (!result.ran) {
         context.error(result.note);
         return kExitRefused;

@@ -33,7 +33,7 @@
 #include "link/result_codes.h"
 #include "link/tool_protocol.h"
 #include "reports/parameter_check.h"
-#include "reports/report_time.h"
+#include "reports/report_inputs.h"
 
 namespace corvane::cli {
 
@@ -426,14 +426,10 @@ int RunRead(CliContext& context) {
 // The family's parameter check before a write. Errors refuse the write unless forced;
 // warnings are shown and the write goes on, as there is nobody to ask.
 bool ParameterCheckAllowsWrite(CliContext& context, const KeyImage& image, int targetModel) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    ParameterCheckContext check;
-    check.targetModel = targetModel;
-    check.timeText = LongTimeText(local);
-    check.dateText = LongDateText(local);
-    const ParameterCheckResult result = CheckParameters(image, check);
+    ReportInputs inputs;
+    inputs.targetModel = targetModel;
+    inputs.clock = LocalClockNow();
+    const ParameterCheckResult result = CheckParameters(image, CheckContext(inputs));
     if (!result.ran || (result.errors == 0 && result.warnings == 0)) return true;
     std::cerr << CrLfToLf(result.text);
     std::cerr << "The Parameter Check indicates potential problems.\nWarnings = " << result.warnings

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The buffer report of a key file, as the display command shows it.
-#include <ctime>
-#include <ostream>
 #include <string>
 
-#include "app/targets.h"
 #include "app/text_util.h"
 #include "cli/cli_command.h"
 #include "reports/buffer_report.h"
-#include "reports/report_time.h"
+#include "reports/report_inputs.h"
 
 namespace corvane::cli {
 
@@ -31,19 +28,8 @@ int RunReport(CliContext& context) {
         }
     }
 
-    std::tm clock{};
-    if (const auto at = context.args().value("--at")) {
-        const auto parsed = ParseClockText(*at);
-        if (!parsed) {
-            context.error("--at wants a real date and time as \"YYYY-MM-DD HH:MM:SS\", not '" +
-                          *at + "'");
-            return kExitUsage;
-        }
-        clock = *parsed;
-    } else {
-        const std::time_t now = std::time(nullptr);
-        localtime_r(&now, &clock);
-    }
+    const auto clock = ClockOption(context, "--at wants a real date and time as");
+    if (!clock) return kExitUsage;
 
     const KeyFileRead file = ReadKeyFile(context.args().positional[0]);
     if (!file.image) {
@@ -55,17 +41,7 @@ int RunReport(CliContext& context) {
         return kExitRefused;
     }
 
-    ReportContext report;
-    report.targetModel = target->model;
-    report.targetType = target->type;
-    // The program's own option: the value lower-cased, labels only for "phped".
-    if (const auto display = context.args().value("--display"))
-        report.phasePedLabels = ToLowerAscii(*display) == "phped";
-    report.specialFunctionsEnabled = context.args().has("--prod");
-    report.timeText = LongTimeText(clock);
-    report.dateText = LongDateText(clock);
-    report.escapeControls = context.terminal();
-
+    const ReportContext report = BufferReportContext(ReportInputsOf(context, *target, *clock));
     context.print(DisplayedBufferReport(*file.image, report));
     return kExitOk;
 }

@@ -33,6 +33,8 @@
 #include "link/ui/key_link.h"
 #include "params/unit_data.h"
 #include "reports/parameter_check.h"
+#include "reports/report_inputs.h"
+#include "reports/ui/report_window.h"
 
 namespace corvane {
 
@@ -258,10 +260,7 @@ void ProductionWindow::describeImage(const KeyImage& image) {
                                  .arg(QString::fromStdString(monitor.id).trimmed(),
                                       QString::fromStdString(monitor.name).trimmed()));
 
-    ParameterCheckContext context;
-    context.targetModel = state.options.TargetModel;
-    context.phasePedLabels = state.options.PhasePedLabels;
-    const ParameterCheckResult check = CheckParameters(image, context);
+    const ParameterCheckResult check = CheckParameters(image, CheckContext(ReportInputsOf(state)));
     checkRan_ = check.ran;
     checkErrors_ = check.errors;
     checkWarnings_ = check.warnings;

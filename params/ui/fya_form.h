@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
-
 #include "params/ui/parameter_form.h"
 
-class QCheckBox;
-class QComboBox;
-
 namespace corvane {
+
+class FyaPairEditor;
 
 // The flashing-yellow-arrow pairs of the Vtr (6) and Vtr2 (8) families: per pair the OLP
 // channel with its enable and flash-rate option, the protected channel with red-yellow enable
@@ -26,20 +23,11 @@ class FyaForm : public ParameterForm {
     void applyCaptions() override;
 
   private:
-    struct PairControls {
-        QCheckBox* enable = nullptr;
-        QComboBox* olp = nullptr;
-        QCheckBox* flashRate = nullptr;
-        QComboBox* greenArrow = nullptr;
-        QCheckBox* redYellow = nullptr;
-        QComboBox* opposing = nullptr;
-        QCheckBox* trap = nullptr;
-    };
     void show(const KeyImage& image);
 
     Family family_;
     int pairs_;
-    std::array<PairControls, 8> controls_{};
+    FyaPairEditor* editor_ = nullptr;
 };
 
 }  // namespace corvane

@@ -9,7 +9,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
 #include "app/ui/wait.h"
-#include "reports/report_time.h"
+#include "reports/report_inputs.h"
 #include "reports/ui/finding_links.h"
 #include "reports/ui/report_window.h"
 
@@ -34,13 +34,7 @@ std::optional<ParameterCheckResult> RunParameterCheck(MainWindow& main) {
     }
     BusyCursor busy;
     const AppState& state = main.state();
-    const std::tm now = ReportClockNow();
-    ParameterCheckContext context;
-    context.targetModel = state.options.TargetModel;
-    context.phasePedLabels = state.options.PhasePedLabels;
-    context.timeText = LongTimeText(now);
-    context.dateText = LongDateText(now);
-    return CheckParameters(state.KeyBuffer(), context);
+    return CheckParameters(state.KeyBuffer(), CheckContext(ReportInputsOf(state)));
 }
 
 ReportWindow* ShowParameterCheckLog(MainWindow& main, const QString& text,

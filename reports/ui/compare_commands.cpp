@@ -15,6 +15,7 @@
 #include "app/version.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "reports/key_diff.h"
+#include "reports/report_inputs.h"
 #include "reports/ui/report_window.h"
 
 namespace corvane {
@@ -22,13 +23,10 @@ namespace corvane {
 ReportWindow* ShowKeyDifferences(MainWindow& main, const KeyImage& other,
                                  const QString& otherName) {
     const AppState& state = main.state();
-    const Family family = FamilyOf(state.options.TargetModel);
-    const QString bufferName =
-        state.KeyFileName().isEmpty()
-            ? QStringLiteral("Data Key Buffer")
-            : QStringLiteral("Data Key Buffer (") + state.KeyFileName() + QLatin1Char(')');
-    const std::string text = KeyDifferenceReport(state.KeyBuffer(), other, family,
-                                                 bufferName.toStdString(), otherName.toStdString());
+    const ReportInputs inputs = ReportInputsOf(state);
+    const std::string text =
+        KeyDifferenceReport(state.KeyBuffer(), other, inputs.family(),
+                            BufferNameForComparison(inputs), otherName.toStdString());
     ReportWindow* report = ShowReportWindow(main, kCompareWindowName);
     if (!report) return nullptr;
     report->setReportText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

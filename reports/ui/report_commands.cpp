@@ -19,7 +19,7 @@
 #include "app/ui/wait.h"
 #include "app/version.h"
 #include "reports/buffer_report.h"
-#include "reports/report_time.h"
+#include "reports/report_inputs.h"
 #include "reports/ui/check_log.h"
 #include "reports/ui/compare_commands.h"
 #include "reports/ui/report_printing.h"
@@ -53,15 +53,8 @@ void InstallReportCommands(MainWindow& main) {
 void DisplayDataBufferReport(MainWindow& main) {
     BusyCursor busy;
     const AppState& state = main.state();
-    const std::tm now = ReportClockNow();
-    ReportContext context;
-    context.targetModel = state.options.TargetModel;
-    context.targetType = state.options.TargetType;
-    context.phasePedLabels = state.options.PhasePedLabels;
-    context.specialFunctionsEnabled = state.options.SpecialFunctionsEnabled;
-    context.timeText = LongTimeText(now);
-    context.dateText = LongDateText(now);
-    const QString text = FromLatin1(DisplayedBufferReport(state.KeyBuffer(), context));
+    const QString text = FromLatin1(
+        DisplayedBufferReport(state.KeyBuffer(), BufferReportContext(ReportInputsOf(state))));
 
     ReportWindow* report = ShowReportWindow(main, kReportWindowName);
     if (!report) return;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ui/report_window.h"
 
-#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
@@ -10,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/ui/app_state.h"
 #include "app/ui/child_window_keys.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -48,17 +48,15 @@ QSize InchesToPixels(double width, double height, const QWidget* widget) {
             static_cast<int>(std::lround(height * dpiY))};
 }
 
-std::tm ReportClockNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    std::tm t{};
-    t.tm_year = now.date().year() - 1900;
-    t.tm_mon = now.date().month() - 1;
-    t.tm_mday = now.date().day();
-    t.tm_wday = now.date().dayOfWeek() % 7;  // Qt counts Monday 1 to Sunday 7
-    t.tm_hour = now.time().hour();
-    t.tm_min = now.time().minute();
-    t.tm_sec = now.time().second();
-    return t;
+ReportInputs ReportInputsOf(const AppState& state) {
+    ReportInputs inputs;
+    inputs.targetModel = state.options.TargetModel;
+    inputs.targetType = state.options.TargetType;
+    inputs.phasePedLabels = state.options.PhasePedLabels;
+    inputs.specialFunctionsEnabled = state.options.SpecialFunctionsEnabled;
+    inputs.clock = LocalClockNow();
+    inputs.keyFileName = state.KeyFileName().toStdString();
+    return inputs;
 }
 
 ReportWindow::ReportWindow(const QString& objectName, MainWindow& main, QWidget* parent)

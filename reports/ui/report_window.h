@@ -6,15 +6,15 @@
 #include <QString>
 #include <QWidget>
 
-#include <ctime>
-
 #include "app/ui/window_contract.h"
+#include "reports/report_inputs.h"
 
 class QResizeEvent;
 class QTextEdit;
 
 namespace corvane {
 
+class AppState;
 class MainWindow;
 
 inline const QString kReportWindowName = QStringLiteral("frmReport");
@@ -70,7 +70,7 @@ ReportWindow* ShowReportWindow(MainWindow& main, const QString& name);
 // The active child window when it is a report window, else nullptr.
 ReportWindow* ActiveReportWindow(const MainWindow& main);
 
-// The local clock, for the time and date lines of the reports.
-std::tm ReportClockNow();
+// What the reports and the check take from the program's state, with the local time now.
+ReportInputs ReportInputsOf(const AppState& state);
 
 }  // namespace corvane

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -28,6 +27,7 @@
 #include "app/ui/settings.h"
 #include "app/version.h"
 #include "params/channels.h"
+#include "params/ui/fya_pair_editor.h"
 #include "params/ui/list_and_grid_keys.h"
 #include "params/ui/parameter_form.h"
 #include "wizard/ui/res_strings.h"
@@ -364,66 +364,29 @@ QWidget* WizardWindow::buildFyaPairs() {
     fyaClip_ = new QWidget(page);
     fyaClip_->setObjectName(QStringLiteral("fraFYAClip"));
     col->addWidget(fyaClip_, 1);
-    fyaFrame_ = new QWidget(fyaClip_);
+    FyaPairEditor::Options options;
+    // All eight pairs in one row, wider than the page: the scroll bar below moves them.
+    options.pairs = 8;
+    options.columns = 8;
+    options.listsAboveBoxes = true;
+    options.opposingFollowsTrap = true;
+    fyaFrame_ = new FyaPairEditor(options, fyaClip_);
     fyaFrame_->setObjectName(QStringLiteral("fraFYAPairs"));
-    auto* row = new QHBoxLayout(fyaFrame_);
-    row->setContentsMargins(0, 0, 0, 0);
     const int count = std::max(FyaPairCount(family_), 1);
     const RunOptions& o = state_.options;
-    auto channelFrame = [](QWidget* parent, int tag, QComboBox*& list, QCheckBox*& box,
-                           int boxTag) {
-        auto* frame = new QGroupBox(parent);
-        SetTag(frame, tag);
-        auto* v = new QVBoxLayout(frame);
-        v->setContentsMargins(6, 2, 6, 4);
-        list = new QComboBox(frame);
-        box = new QCheckBox(frame);
-        SetTag(box, boxTag);
-        v->addWidget(list);
-        v->addWidget(box);
-        return frame;
-    };
-    for (int k = 0; k < 8; ++k) {
-        PairEditor& e = pairs_[k];
-        const QString pair = QStringLiteral("FYA #%1").arg(k + 1);
-        e.frame = new QGroupBox(pair, fyaFrame_);
-        e.frame->setObjectName(ArrayName(QStringLiteral("fraFYA"), k));
-        auto* v = new QVBoxLayout(e.frame);
-        v->setSpacing(2);
-        e.enable = new QCheckBox(e.frame);
-        SetTag(e.enable, 30010);
-        v->addWidget(e.enable);
-        v->addWidget(channelFrame(e.frame, 30011, e.olp, e.flashRate, 30012));
-        v->addWidget(channelFrame(e.frame, 30013, e.protectedChannel, e.redYellow, 30014));
-        v->addWidget(channelFrame(e.frame, 30015, e.opposing, e.trap, 30016));
-        v->addStretch();
-        const auto name = [&](QWidget* w, const char* array, const char* what) {
-            w->setObjectName(ArrayName(QString::fromLatin1(array), k));
-            w->setAccessibleName(pair + QLatin1Char(' ') + QString::fromLatin1(what));
-        };
-        name(e.enable, "chkFYAEnable", "FYA Channel Enable");
-        name(e.olp, "cmbOLPchannel", "OLP Channel");
-        name(e.flashRate, "chkFlashRateEnable", "Flash Rate Detect");
-        name(e.protectedChannel, "cmbGAchannel", "Protected Channel");
-        name(e.redYellow, "chkRYEnable", "Red-Yellow Enable");
-        name(e.opposing, "cmbOppThruchannel", "Opposing Thru Channel");
-        name(e.trap, "chkTrapEnable", "Yellow Trap Detect");
-        // The opposing through channel counts only with yellow trap detection.
-        e.opposing->setEnabled(false);
-        connect(e.trap, &QCheckBox::toggled, e.opposing, &QWidget::setEnabled);
-        // The pairs' lists, filled once when the wizard loads.
-        for (int n = 0; n <= 32; ++n) {
-            const QString ch =
-                n == 0
-                    ? QStringLiteral("None")
-                    : QStringLiteral("CH ") +
-                          QString::fromStdString(ChannelLabel(n, o.PhasePedLabels, o.TargetModel));
-            if (n > 0) e.olp->addItem(ch);
-            e.protectedChannel->addItem(ch);
-            e.opposing->addItem(ch);
-        }
-        e.frame->setVisible(k < count);
-        row->addWidget(e.frame);
+    // The pairs' lists, filled once when the wizard loads.
+    fyaFrame_->fillChannelLists(o.PhasePedLabels, o.TargetModel);
+    for (int k = 0; k < fyaFrame_->pairCount(); ++k) {
+        const FyaPairEditor::Pair& p = fyaFrame_->pair(k);
+        // Like every caption of the wizard, these come from the string table.
+        SetTag(p.enable, 30010);
+        SetTag(p.olpFrame, 30011);
+        SetTag(p.flashRate, 30012);
+        SetTag(p.protectedFrame, 30013);
+        SetTag(p.redYellow, 30014);
+        SetTag(p.opposingFrame, 30015);
+        SetTag(p.trap, 30016);
+        p.frame->setVisible(k < count);
     }
     fyaFrame_->adjustSize();
     HSfya_ = new QScrollBar(Qt::Horizontal, page);
@@ -598,18 +561,7 @@ void WizardWindow::OpenStep(int nStep, int /*nDirection*/) {
             }
             break;
         case 3: {
-            const FyaAssignments a = ReadFyaAnswer(image, family_);
-            for (int k = 0; k < FyaPairCount(family_); ++k) {
-                const FyaPair& p = a.pairs[k];
-                PairEditor& e = pairs_[k];
-                e.enable->setChecked(p.enabled);
-                e.olp->setCurrentIndex(p.olpChannel - 1);
-                e.flashRate->setChecked(p.flashRateDetect);
-                e.protectedChannel->setCurrentIndex(p.protectedChannel);
-                e.redYellow->setChecked(p.redYellowEnable);
-                e.opposing->setCurrentIndex(p.opposingChannel);
-                e.trap->setChecked(p.yellowTrapDetect);
-            }
+            fyaFrame_->showPairs(ReadFyaAnswer(image, family_), FyaPairCount(family_));
             HSfya_->setValue(0);
             placeFyaFrame();
             break;
@@ -658,17 +610,7 @@ void WizardWindow::CloseStep(int nStep, int /*nDirection*/) {
         }
         case 3: {
             FyaAssignments a = ReadFyaAnswer(state_.KeyBuffer(), family_);
-            for (int k = 0; k < FyaPairCount(family_); ++k) {
-                const PairEditor& e = pairs_[k];
-                FyaPair& p = a.pairs[k];
-                p.enabled = e.enable->isChecked();
-                p.olpChannel = static_cast<std::uint8_t>(e.olp->currentIndex() + 1);
-                p.flashRateDetect = e.flashRate->isChecked();
-                p.protectedChannel = static_cast<std::uint8_t>(e.protectedChannel->currentIndex());
-                p.redYellowEnable = e.redYellow->isChecked();
-                p.opposingChannel = static_cast<std::uint8_t>(e.opposing->currentIndex());
-                p.yellowTrapDetect = e.trap->isChecked();
-            }
+            fyaFrame_->readPairs(a, FyaPairCount(family_));
             KeyImage image = state_.KeyBuffer();
             answers_.FyaChannels |= WriteFyaAnswer(image, family_, a);
             state_.setKeyBuffer(image);

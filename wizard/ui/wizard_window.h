@@ -12,8 +12,6 @@
 class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +21,7 @@ class QStackedWidget;
 namespace corvane {
 
 class AppState;
+class FyaPairEditor;
 class MainWindow;
 
 // frmWizard: the setup wizard. Eight pages, one shown at a time, with Help, Cancel, Back,
@@ -94,19 +93,8 @@ class WizardWindow : public QDialog {
     std::array<QCheckBox*, 4> chkFYA_{};
     std::array<QCheckBox*, kChannelBoxes> chkChEnable_{};
     // Page 3.
-    struct PairEditor {
-        QGroupBox* frame = nullptr;
-        QCheckBox* enable = nullptr;
-        QComboBox* olp = nullptr;
-        QCheckBox* flashRate = nullptr;
-        QComboBox* protectedChannel = nullptr;
-        QCheckBox* redYellow = nullptr;
-        QComboBox* opposing = nullptr;
-        QCheckBox* trap = nullptr;
-    };
-    std::array<PairEditor, 8> pairs_{};
     QWidget* fyaClip_ = nullptr;
-    QWidget* fyaFrame_ = nullptr;
+    FyaPairEditor* fyaFrame_ = nullptr;  // fraFYAPairs, moved inside fyaClip_
     QScrollBar* HSfya_ = nullptr;
     // Pages 4 to 6.
     std::array<QCheckBox*, kChannelBoxes> chkUnused_{};
