@@ -83,10 +83,10 @@ const ToolButton* FindToolButton(const QString& key) {
 // Commands that need a target monitor; without one they offer the target dialog first.
 bool NeedsTarget(const QString& actionName) {
     static const QStringList kNeedTarget{
-        QStringLiteral("mnuFileNew"),           QStringLiteral("mnuFileKeySave"),
-        QStringLiteral("mnuFileKeySaveAs"),     QStringLiteral("mnuSetupWizard"),
-        QStringLiteral("mnuParameterCheck"),    QStringLiteral("mnuFileDisplayBuffer"),
-        QStringLiteral("mnuDatakeyWrite"),      QStringLiteral("mnuProductionMode")};
+        QStringLiteral("mnuFileNew"),        QStringLiteral("mnuFileKeySave"),
+        QStringLiteral("mnuFileKeySaveAs"),  QStringLiteral("mnuSetupWizard"),
+        QStringLiteral("mnuParameterCheck"), QStringLiteral("mnuFileDisplayBuffer"),
+        QStringLiteral("mnuDatakeyWrite"),   QStringLiteral("mnuProductionMode")};
     return kNeedTarget.contains(actionName);
 }
 

@@ -194,7 +194,10 @@ class KeyFilesTest : public QObject {
             bool modified;
         };
         const std::vector<Row> rows{
-            {"File > New", [](Shell& s) { s.window->mnuFileNew_Click(); }, {}, kUnsavedFileName,
+            {"File > New",
+             [](Shell& s) { s.window->mnuFileNew_Click(); },
+             {},
+             kUnsavedFileName,
              false},
             {"File > Open",
              [&](Shell& s) {
@@ -210,8 +213,8 @@ class KeyFilesTest : public QObject {
              [&](Shell& s) { s.window->replaceImage(edited, ImageOrigin::sameFile()); }, edited,
              before, false},
             {"the setup wizard's result",
-             [&](Shell& s) { s.window->replaceImage(edited, ImageOrigin::sameFile(true)); },
-             edited, before, true},
+             [&](Shell& s) { s.window->replaceImage(edited, ImageOrigin::sameFile(true)); }, edited,
+             before, true},
         };
         for (const Row& row : rows) {
             Shell shell(50);
@@ -221,8 +224,8 @@ class KeyFilesTest : public QObject {
             FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
             row.act(shell);
             const QByteArray what = row.path;
-            const KeyImage expected = row.image == KeyImage{} ? shell.state.DefaultBuffer()
-                                                              : row.image;
+            const KeyImage expected =
+                row.image == KeyImage{} ? shell.state.DefaultBuffer() : row.image;
             QVERIFY2(shell.state.KeyBuffer() == expected, what);
             QVERIFY2(shell.state.KeyFileName() == row.fileName, what);
             QVERIFY2(shell.window->windowTitle() == Caption(row.fileName), what);

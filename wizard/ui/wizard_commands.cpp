@@ -45,8 +45,8 @@ void SetupWizardCommand(MainWindow& main) {
         SetBufferCRC(image);
         const bool changed =
             !std::equal(image.begin(), image.begin() + kOffsetCrcLow, prepared.begin());
-        main.replaceImage(image, ImageOrigin::sameFile(changed ? std::optional<bool>(true)
-                                                               : std::nullopt));
+        main.replaceImage(
+            image, ImageOrigin::sameFile(changed ? std::optional<bool>(true) : std::nullopt));
         return;
     }
 
