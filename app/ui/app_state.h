@@ -51,7 +51,9 @@ class AppState : public QObject {
     std::uint8_t FirmwareVersion = 0;
     std::uint8_t FirmwareRevision = 0;
 
-    // Replaces the whole image (New, Open, key read); the flags are the caller's business.
+    // Sets the bytes of the whole image; the flags are the caller's business. A new image for
+    // the user to edit (New, Open, a key read) goes through MainWindow::replaceImage instead,
+    // which sets the file name and the flags with it.
     void setKeyBuffer(const KeyImage& image);
     // What a parameter form's save does: writes its bytes, recomputes the check value, marks
     // the image modified and not checked.

@@ -36,9 +36,6 @@
 #include "app/ui/twips.h"
 #include "app/version.h"
 #include "keyimage/defaults.h"
-#include "keyimage/ui/checksum_dialog.h"
-#include "keyimage/ui/hex_dump_window.h"
-#include "keyimage/ui/key_file_commands.h"
 #include "link/install_paths.h"
 
 namespace corvane {
@@ -51,20 +48,47 @@ QString ParameterItemName(int item) {
     return QStringLiteral("mnuParameters(%1)").arg(item);
 }
 
+// One button of the toolbar. A button presses a menu item's command; with a report window in
+// front, a button that has a report item presses that one instead.
 struct ToolButton {
-    const char* key;
-    const char* tip;
+    const char* key;         // object name of the button and its action; names its icon
+    const char* tip;         // tooltip and the name a screen reader says
+    const char* item;        // the menu item pressed, or nullptr
+    const char* reportItem;  // the menu item pressed for a report in front, or nullptr
+    // The menu item whose enabled state the button shows, or nullptr for a button that is
+    // always enabled and runs its item's command directly.
+    const char* follows;
+    bool needsDatakey;     // enabled and pressed only while the Datakey menu is enabled
+    bool separatorBefore;  // begins a group
 };
 constexpr ToolButton kToolButtons[] = {
-    {"New", "New Buffer"},
-    {"Open", "Open Key File"},
-    {"Save", "Save Buffer"},
-    {"Print", "Print"},
-    {"VerifyKey", "Verify Data Key"},
-    {"ReadKey", "Read Data Key"},
-    {"WriteKey", "Write Data Key"},
-    {"CheckParameters", "Check Parameters"},
+    {"New", "New Buffer", "mnuFileNew", nullptr, nullptr, false, false},
+    {"Open", "Open Key File", "mnuFileOpen", nullptr, nullptr, false, false},
+    {"Save", "Save Buffer", "mnuFileKeySaveAs", "mnuFileReportSaveAs", nullptr, false, false},
+    {"Print", "Print", nullptr, "mnuFilePrintLog", "mnuFilePrintLog", false, false},
+    {"VerifyKey", "Verify Data Key", "mnuDatakeyVerify", nullptr, "mnuDatakeyVerify", true, true},
+    {"ReadKey", "Read Data Key", "mnuDatakeyRead", nullptr, "mnuDatakeyRead", true, false},
+    {"WriteKey", "Write Data Key", "mnuDatakeyWrite", nullptr, "mnuDatakeyWrite", true, false},
+    {"CheckParameters", "Check Parameters", "mnuParameterCheck", nullptr, "mnuParameterCheck",
+     false, true},
 };
+
+const ToolButton* FindToolButton(const QString& key) {
+    for (const ToolButton& b : kToolButtons) {
+        if (key == QLatin1String(b.key)) return &b;
+    }
+    return nullptr;
+}
+
+// Commands that need a target monitor; without one they offer the target dialog first.
+bool NeedsTarget(const QString& actionName) {
+    static const QStringList kNeedTarget{
+        QStringLiteral("mnuFileNew"),        QStringLiteral("mnuFileKeySave"),
+        QStringLiteral("mnuFileKeySaveAs"),  QStringLiteral("mnuSetupWizard"),
+        QStringLiteral("mnuParameterCheck"), QStringLiteral("mnuFileDisplayBuffer"),
+        QStringLiteral("mnuDatakeyWrite"),   QStringLiteral("mnuProductionMode")};
+    return kNeedTarget.contains(actionName);
+}
 
 // Whether a web-page opener exists at all on this desktop.
 bool DesktopBrowserAvailable() {
@@ -98,7 +122,9 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, QWidget* parent)
     buildMenus();
     buildToolBar();
     buildStatusBar();
-    setCaptionForName(kUnsavedFileName);
+    // The caption names the image's file, whichever command changed it.
+    connect(&state_, &AppState::stateChanged, this, &MainWindow::updateCaption);
+    updateCaption();
     resize(1000, 720);
 
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
@@ -140,24 +166,19 @@ void MainWindow::buildMenus() {
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    connect(addItem(file, "mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &MainWindow::mnuFileNew_Click);
-    connect(addItem(file, "mnuFileOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &MainWindow::mnuFileOpen_Click);
+    addItem(file, "mnuFileNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N))->setEnabled(false);
+    addItem(file, "mnuFileOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O))->setEnabled(false);
     file->addSeparator();
-    connect(addItem(file, "mnuFileKeySave", "&Save Key File", QKeySequence(Qt::CTRL | Qt::Key_S)),
-            &QAction::triggered, this, &MainWindow::mnuFileKeySave_Click);
-    connect(addItem(file, "mnuFileKeySaveAs", "Save Key File &As..."), &QAction::triggered, this,
-            &MainWindow::mnuFileKeySaveAs_Click);
+    addItem(file, "mnuFileKeySave", "&Save Key File", QKeySequence(Qt::CTRL | Qt::Key_S))
+        ->setEnabled(false);
+    addItem(file, "mnuFileKeySaveAs", "Save Key File &As...")->setEnabled(false);
     addItem(file, "mnuFileReportSaveAs", "Save &Report As...")->setEnabled(false);
     file->addSeparator();
-    connect(addItem(file, "mnuDatakeyBuffer", "Display Data Buffer (&Hex)"), &QAction::triggered,
-            this, &MainWindow::mnuDatakeyBuffer_Click);
+    addItem(file, "mnuDatakeyBuffer", "Display Data Buffer (&Hex)")->setEnabled(false);
     addItem(file, "mnuFileDisplayBuffer", "&Display Data Buffer Report")->setEnabled(false);
     addItem(file, "mnuFilePrintLog", "&Print Report")->setEnabled(false);
     file->addSeparator();
-    connect(addItem(file, "mnuFileCRC", "Show Buffer &Checksum"), &QAction::triggered, this,
-            &MainWindow::mnuFileCRC_Click);
+    addItem(file, "mnuFileCRC", "Show Buffer &Checksum")->setEnabled(false);
     addItem(file, "mnuFileCompare", "Compare with &Key File...")->setEnabled(false);
     addItem(file, "mnuFileHistory", "Histor&y...")->setEnabled(false);
     addItem(file, "mnuFileAgency", "A&gency Record...")->setEnabled(false);
@@ -254,23 +275,25 @@ void MainWindow::buildToolBar() {
     toolBar_->setObjectName(QStringLiteral("tbToolBar"));
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(24, 24));
+    bool datakeyFollowed = false;
     for (const ToolButton& b : kToolButtons) {
         const QString key = QString::fromLatin1(b.key);
-        if (key == QLatin1String("VerifyKey") || key == QLatin1String("CheckParameters")) {
-            toolBar_->addSeparator();
-        }
+        if (b.separatorBefore) toolBar_->addSeparator();
         // The button is named in words, which is what a screen reader says for it.
         QAction* a = toolBar_->addAction(ToolbarIcon(key), QString::fromLatin1(b.tip));
         a->setObjectName(key);
         a->setToolTip(QString::fromLatin1(b.tip));
         toolBar_->widgetForAction(a)->setObjectName(key);
         connect(a, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
-    }
-    // The key buttons follow their menu items.
-    for (const char* name : {"mnuDatakeyVerify", "mnuDatakeyRead", "mnuDatakeyWrite",
-                             "mnuParameterCheck", "mnuDatakey", "mnuFilePrintLog"}) {
-        connect(action(QString::fromLatin1(name)), &QAction::changed, this,
-                &MainWindow::updateToolbarState);
+        if (b.follows) {
+            connect(action(QString::fromLatin1(b.follows)), &QAction::changed, this,
+                    &MainWindow::updateToolbarState);
+        }
+        if (b.needsDatakey && !datakeyFollowed) {
+            connect(action(QStringLiteral("mnuDatakey")), &QAction::changed, this,
+                    &MainWindow::updateToolbarState);
+            datakeyFollowed = true;
+        }
     }
     updateToolbarState();
 }
@@ -278,17 +301,12 @@ void MainWindow::buildToolBar() {
 void MainWindow::updateToolbarState() {
     if (!toolBar_) return;
     const bool datakey = action(QStringLiteral("mnuDatakey"))->isEnabled();
-    const std::pair<const char*, const char*> follow[] = {{"VerifyKey", "mnuDatakeyVerify"},
-                                                          {"ReadKey", "mnuDatakeyRead"},
-                                                          {"WriteKey", "mnuDatakeyWrite"},
-                                                          {"CheckParameters", "mnuParameterCheck"},
-                                                          {"Print", "mnuFilePrintLog"}};
-    for (const auto& [key, menuName] : follow) {
-        const bool isKey = QLatin1String(key).endsWith(QLatin1String("Key"));
-        QAction* button = toolBar_->findChild<QAction*>(QString::fromLatin1(key));
+    for (const ToolButton& b : kToolButtons) {
+        if (!b.follows) continue;
+        QAction* button = toolBar_->findChild<QAction*>(QString::fromLatin1(b.key));
         if (button) {
-            button->setEnabled(action(QString::fromLatin1(menuName))->isEnabled() &&
-                               (!isKey || datakey));
+            button->setEnabled(action(QString::fromLatin1(b.follows))->isEnabled() &&
+                               (!b.needsDatakey || datakey));
         }
     }
 }
@@ -398,16 +416,24 @@ void MainWindow::SetParameterMenus() {
     }
 }
 
-void MainWindow::setCaptionForName(const QString& keyFileName) {
-    setWindowTitle(kProduct + QStringLiteral("   (Data Key Buffer = ") + keyFileName +
-                   QLatin1Char(')'));
+QString MainWindow::CaptionFor(const QString& keyFileName) {
+    return kProduct + QStringLiteral("   (Data Key Buffer = ") + keyFileName + QLatin1Char(')');
 }
 
-void MainWindow::setCaptionPath(const QString& path) {
-    const QString current = windowTitle();
-    const int eq = current.indexOf(QLatin1Char('='));
-    const QString head = eq < 0 ? current : current.left(eq + 2);
-    setWindowTitle(head + path + QLatin1Char(')'));
+void MainWindow::updateCaption() {
+    setWindowTitle(CaptionFor(state_.KeyFileName()));
+}
+
+ImageOrigin ImageOrigin::unsaved() {
+    return {kUnsavedFileName, false};
+}
+
+void MainWindow::replaceImage(const KeyImage& image, const ImageOrigin& origin) {
+    state_.setKeyBuffer(image);
+    if (!origin.fileName.isEmpty()) state_.setKeyFileName(origin.fileName);
+    refreshAllForms();
+    if (origin.modified) state_.setBufferModified(*origin.modified);
+    state_.setParameterCheckDone(false);
 }
 
 // --- child windows ---------------------------------------------------------------------------
@@ -476,7 +502,7 @@ QPoint MainWindow::formPosition(QWidget* loading, int downTwips, int rightTwips)
     if (active == loading) active = nullptr;
     QMdiSubWindow* activeFrame = frameOf(active);
     if (others > 0 && activeFrame && !activeFrame->isMinimized() &&
-        active->objectName() != QLatin1String("frmKeyDump")) {
+        KindOf(active) != WindowKind::BufferView) {
         return activeFrame->pos() +
                QPoint(TwipsToPixels(rightTwips, this), TwipsToPixels(downTwips, this));
     }
@@ -499,7 +525,7 @@ void MainWindow::refreshAllForms() {
 bool MainWindow::CloseAllForms() {
     QList<QWidget*> children = childWindows();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if ((*it)->objectName() == QLatin1String("frmKeyDump")) continue;
+        if (KindOf(*it) == WindowKind::BufferView) continue;
         if (QMdiSubWindow* sub = frameOf(*it)) sub->close();
     }
     if (state_.BufferModified()) {
@@ -520,15 +546,7 @@ bool MainWindow::setCommand(const QString& actionName, std::function<void()> han
     const bool first = commands_.find(actionName) == commands_.end();
     commands_[actionName] = std::move(handler);
     if (first) {
-        connect(a, &QAction::triggered, this, [this, actionName] {
-            static const QStringList kNeedTarget{
-                QStringLiteral("mnuSetupWizard"), QStringLiteral("mnuParameterCheck"),
-                QStringLiteral("mnuFileDisplayBuffer"), QStringLiteral("mnuDatakeyWrite"),
-                QStringLiteral("mnuProductionMode")};
-            if (kNeedTarget.contains(actionName) && !RequireTarget(*this)) return;
-            const auto it = commands_.find(actionName);
-            if (it != commands_.end() && it->second) it->second();
-        });
+        connect(a, &QAction::triggered, this, [this, actionName] { runCommand(actionName); });
     }
     a->setEnabled(true);
     if (QMenu* sub = a->menu()) {
@@ -548,12 +566,14 @@ void MainWindow::setOpenAllForms(std::function<void()> opener) {
     action(QStringLiteral("mnuParametersAll"))->setEnabled(static_cast<bool>(openAllForms_));
 }
 
+void MainWindow::runCommand(const QString& actionName) {
+    if (NeedsTarget(actionName) && !RequireTarget(*this)) return;
+    const auto it = commands_.find(actionName);
+    if (it != commands_.end() && it->second) it->second();
+}
+
 bool MainWindow::activeIsReport() const {
-    QWidget* active = activeChildWindow();
-    if (!active) return false;
-    const QString name = active->objectName();
-    return name == QLatin1String("frmReport") || name == QLatin1String("frmLog") ||
-           name == QLatin1String("frmCompare");
+    return KindOf(activeChildWindow()) == WindowKind::Report;
 }
 
 void MainWindow::updateReportItems() {
@@ -567,22 +587,22 @@ void MainWindow::updateReportItems() {
 // --- commands --------------------------------------------------------------------------------
 
 void MainWindow::mnuFileNew_Click() {
-    if (RequireTarget(*this)) NewCommand(*this);
+    runCommand(QStringLiteral("mnuFileNew"));
 }
 void MainWindow::mnuFileOpen_Click() {
-    OpenKeyFileCommand(*this);
+    runCommand(QStringLiteral("mnuFileOpen"));
 }
 void MainWindow::mnuFileKeySave_Click() {
-    if (RequireTarget(*this)) SaveKeyFileCommand(*this);
+    runCommand(QStringLiteral("mnuFileKeySave"));
 }
 void MainWindow::mnuFileKeySaveAs_Click() {
-    if (RequireTarget(*this)) SaveKeyFileAsCommand(*this);
+    runCommand(QStringLiteral("mnuFileKeySaveAs"));
 }
 void MainWindow::mnuDatakeyBuffer_Click() {
-    ShowHexDumpWindow(*this);
+    runCommand(QStringLiteral("mnuDatakeyBuffer"));
 }
 void MainWindow::mnuFileCRC_Click() {
-    ShowChecksumDialog(*this);
+    runCommand(QStringLiteral("mnuFileCRC"));
 }
 
 void MainWindow::mnuFileExit_Click() {
@@ -626,7 +646,13 @@ void MainWindow::mnuWindowClose_Click() {
 }
 
 void MainWindow::mnuWindowCascade_Click() {
-    QMdiSubWindow* dump = frameOf(findChildWindow(QStringLiteral("frmKeyDump")));
+    QMdiSubWindow* dump = nullptr;
+    for (QWidget* w : childWindows()) {
+        if (KindOf(w) == WindowKind::BufferView) {
+            dump = frameOf(w);
+            break;
+        }
+    }
     if (dump) dump->hide();
     mdi_->cascadeSubWindows();
     if (dump) {
@@ -741,35 +767,23 @@ void MainWindow::mnuHelpAbout_Click() {
 }
 
 void MainWindow::tbToolBar_ButtonClick(const QString& key) {
+    const ToolButton* b = FindToolButton(key);
+    if (!b) return;
     auto trigger = [this](const char* name) {
         QAction* a = action(QString::fromLatin1(name));
         if (a && a->isEnabled()) a->trigger();
     };
-    const bool datakey = action(QStringLiteral("mnuDatakey"))->isEnabled();
-    if (key == QLatin1String("New")) {
-        mnuFileNew_Click();
-    } else if (key == QLatin1String("Open")) {
-        mnuFileOpen_Click();
-    } else if (key == QLatin1String("Save")) {
-        if (activeIsReport()) {
-            updateReportItems();
-            trigger("mnuFileReportSaveAs");
-        } else {
-            mnuFileKeySaveAs_Click();
-        }
-    } else if (key == QLatin1String("Print")) {
-        if (activeIsReport()) {
-            updateReportItems();
-            trigger("mnuFilePrintLog");
-        }
-    } else if (key == QLatin1String("VerifyKey")) {
-        if (datakey) trigger("mnuDatakeyVerify");
-    } else if (key == QLatin1String("ReadKey")) {
-        if (datakey) trigger("mnuDatakeyRead");
-    } else if (key == QLatin1String("WriteKey")) {
-        if (datakey) trigger("mnuDatakeyWrite");
-    } else if (key == QLatin1String("CheckParameters")) {
-        trigger("mnuParameterCheck");
+    if (b->reportItem && activeIsReport()) {
+        updateReportItems();
+        trigger(b->reportItem);
+        return;
+    }
+    if (!b->item) return;
+    if (b->needsDatakey && !action(QStringLiteral("mnuDatakey"))->isEnabled()) return;
+    if (b->follows) {
+        trigger(b->item);
+    } else {
+        runCommand(QString::fromLatin1(b->item));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/maker_info.h"
 #include "app/ui/window_contract.h"
+#include "keyimage/key_image.h"
 
 class QAction;
 class QLabel;
@@ -27,6 +28,25 @@ namespace corvane {
 class AppState;
 class Dialogs;
 class HelpWindow;
+
+// Where an image that replaces the one under edit comes from, and what it counts as.
+struct ImageOrigin {
+    // The file the image was read from, or kUnsavedFileName for an image no file holds yet.
+    // Empty keeps the name the image under edit had: a key read replaces the bytes, not the
+    // file they belong to.
+    QString fileName;
+    // Whether the new image counts as modified; none keeps the flag as it was.
+    std::optional<bool> modified;
+
+    // Read from a file, as the file holds it.
+    static ImageOrigin file(const QString& path) { return {path, false}; }
+    // A new image that no file holds yet (New, an image taken from the key history).
+    static ImageOrigin unsaved();
+    // New bytes for the image's own file (a key read, the setup wizard's result).
+    static ImageOrigin sameFile(std::optional<bool> modified = std::nullopt) {
+        return {QString(), modified};
+    }
+};
 
 // The frame of the program (frmMain): the multiple-document area, the menus, the toolbar and
 // the status bar. Commands of later features plug in through setCommand, setParameterOpener
@@ -50,10 +70,14 @@ class MainWindow : public QMainWindow, public WindowContract {
     void prepare();
     void SetParameterMenus();
 
-    // The caption: "Corvane   (Data Key Buffer = <name>)".
-    void setCaptionForName(const QString& keyFileName);
-    // Keeps the caption up to its first "=" and the blank after it, then the path and ")".
-    void setCaptionPath(const QString& path);
+    // The one way the image under edit is replaced: the bytes, then the file name (the
+    // caption follows it), the open windows re-read the image, the modified flag as `origin`
+    // says, and the parameter check has to be done again. The questions about unsaved edits
+    // come before, and the messages about the new image after, from the caller.
+    void replaceImage(const KeyImage& image, const ImageOrigin& origin);
+    // The caption for an image's file name: "Corvane   (Data Key Buffer = <name>)". The window
+    // always shows it for the state's KeyFileName.
+    static QString CaptionFor(const QString& keyFileName);
 
     // --- child windows -------------------------------------------------------------------
     // Shows the child window of that object name: brings it forward when it is open, otherwise
@@ -85,7 +109,7 @@ class MainWindow : public QMainWindow, public WindowContract {
     // --- window contract over all child windows ------------------------------------------
     bool anyFormDirty() const;
     void refreshAllForms();
-    // Closes every child window but the hex view, newest first, then asks before a modified
+    // Closes every child window but the buffer view, newest first, then asks before a modified
     // image is dropped. False when the user answers No.
     bool CloseAllForms();
 
@@ -148,7 +172,9 @@ class MainWindow : public QMainWindow, public WindowContract {
     void updateClock();
     void updateReportItems();
     void updateToolbarState();
+    void updateCaption();
     void fillWindowMenu();
+    void runCommand(const QString& actionName);
     bool activeIsReport() const;
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
                      const QKeySequence& shortcut = {});

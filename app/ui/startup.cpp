@@ -23,6 +23,7 @@
 #include "app/ui/target_dialog.h"
 #include "app/version.h"
 #include "history/ui/key_history.h"
+#include "keyimage/ui/key_file_commands.h"
 #include "link/install_paths.h"
 #include "link/ui/key_link.h"
 #include "params/ui/list_and_grid_keys.h"
@@ -121,6 +122,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     auto window = std::make_unique<MainWindow>(state, dialogs);
     window->setMaker(maker);
     window->prepare();
+    InstallKeyImageCommands(*window);
     InstallReportCommands(*window);
     InstallParameterForms(*window);
     InstallWizard(*window);
@@ -168,11 +170,7 @@ std::unique_ptr<MainWindow> RunStartup(const QString& commandLine, AppState& sta
     if (desktopDialogs) desktopDialogs->setParent(dialogOwner ? dialogOwner : window.get());
     splash.close();
     // A run without a target starts with no image rather than one that belongs to no monitor.
-    if (o.family() != Family::None) {
-        window->mnuFileNew_Click();
-    } else {
-        window->setCaptionForName(kUnsavedFileName);
-    }
+    if (o.family() != Family::None) window->mnuFileNew_Click();
     window->keyPresentTimer()->start();
     return window;
 }

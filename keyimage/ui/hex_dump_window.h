@@ -23,6 +23,7 @@ class HexDumpWindow : public QWidget, public WindowContract {
 
     bool FormDirty() const override { return false; }
     void RefreshForm() override;
+    WindowKind Kind() const override { return WindowKind::BufferView; }
     // The text as the program builds it, CR LF line breaks included.
     const QString& dumpText() const { return text_; }
 

@@ -13,6 +13,8 @@
 #include "app/ui/wait.h"
 #include "app/version.h"
 #include "keyimage/defaults.h"
+#include "keyimage/ui/checksum_dialog.h"
+#include "keyimage/ui/hex_dump_window.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,35 +59,43 @@ QString ShownPath(const QString& path) {
 
 void LoadKeyFile(MainWindow& window, const QString& chosen);
 
+// The warnings Open shows about an image's identification block.
+void ShowHeaderWarnings(MainWindow& window, const KeyImage& image) {
+    const AppState& state = window.state();
+    const HeaderCheckResult check =
+        CheckImageHeader(image, state.options.TargetModel, false, state.AppBufferValid(),
+                         {kVersionMajor, kVersionMinor, window.maker().webAddress});
+    for (const UserMessage& m : check.messages) window.dialogs().show(m);
+}
+
 }  // namespace
+
+void InstallKeyImageCommands(MainWindow& window) {
+    window.setCommand(QStringLiteral("mnuFileNew"), [&window] { NewCommand(window); });
+    window.setCommand(QStringLiteral("mnuFileOpen"), [&window] { OpenKeyFileCommand(window); });
+    window.setCommand(QStringLiteral("mnuFileKeySave"), [&window] { SaveKeyFileCommand(window); });
+    window.setCommand(QStringLiteral("mnuFileKeySaveAs"),
+                      [&window] { SaveKeyFileAsCommand(window); });
+    window.setCommand(QStringLiteral("mnuDatakeyBuffer"), [&window] { ShowHexDumpWindow(window); });
+    window.setCommand(QStringLiteral("mnuFileCRC"), [&window] { ShowChecksumDialog(window); });
+}
 
 void NewCommand(MainWindow& window) {
     if (!ConfirmReplace(window, "Starting a New buffer will cause changes to be lost.",
                         "Continue with New?")) {
         return;
     }
-    AppState& state = window.state();
-    state.setKeyBuffer(state.DefaultBuffer());
-    state.setKeyFileName(kUnsavedFileName);
-    window.setCaptionForName(kUnsavedFileName);
-    window.refreshAllForms();
-    state.setBufferModified(false);
-    state.setParameterCheckDone(false);
+    window.replaceImage(window.state().DefaultBuffer(), ImageOrigin::unsaved());
 }
 
 bool NewBuffer(MainWindow& window, bool wizard) {
     for (QWidget* child : window.childWindows()) {
-        if (child->objectName() != QLatin1String("frmKeyDump")) return false;
+        if (KindOf(child) != WindowKind::BufferView) return false;
     }
-    AppState& state = window.state();
+    const AppState& state = window.state();
     KeyImage image = state.KeyBuffer();
     NewBuffer(image, state.DefaultBuffer(), state.options.TargetModel, wizard);
-    // The hex view follows the image by itself.
-    state.setKeyBuffer(image);
-    state.setBufferModified(false);
-    state.setParameterCheckDone(false);
-    state.setKeyFileName(kUnsavedFileName);
-    window.setCaptionForName(kUnsavedFileName);
+    window.replaceImage(image, ImageOrigin::unsaved());
     return true;
 }
 
@@ -194,17 +204,11 @@ void LoadKeyFile(MainWindow& window, const QString& chosen) {
                            QStringLiteral("Read File Data Error: Invalid Data Check Value"),
                            MessageIcon::Exclamation);
         } else {
-            state.setKeyBuffer(image);
-            window.setCaptionPath(path);
-            const HeaderCheckResult check =
-                CheckImageHeader(image, state.options.TargetModel, false, state.AppBufferValid(),
-                                 {kVersionMajor, kVersionMinor, window.maker().webAddress});
-            for (const UserMessage& m : check.messages) dialogs.show(m);
-            window.refreshAllForms();
-            state.setBufferModified(false);
-            state.setKeyFileName(path);
+            window.replaceImage(image, ImageOrigin::file(path));
+            ShowHeaderWarnings(window, image);
         }
     }
+    // Whatever came of it, the check is to be done again.
     state.setParameterCheckDone(false);
 }
 
@@ -215,17 +219,8 @@ bool OpenImageAsNew(MainWindow& window, const KeyImage& image) {
                         "Continue opening file?")) {
         return false;
     }
-    AppState& state = window.state();
-    state.setKeyBuffer(image);
-    state.setKeyFileName(kUnsavedFileName);
-    window.setCaptionForName(kUnsavedFileName);
-    const HeaderCheckResult check =
-        CheckImageHeader(image, state.options.TargetModel, false, state.AppBufferValid(),
-                         {kVersionMajor, kVersionMinor, window.maker().webAddress});
-    for (const UserMessage& m : check.messages) window.dialogs().show(m);
-    window.refreshAllForms();
-    state.setBufferModified(false);
-    state.setParameterCheckDone(false);
+    window.replaceImage(image, ImageOrigin::unsaved());
+    ShowHeaderWarnings(window, image);
     return true;
 }
 
@@ -259,7 +254,6 @@ bool SaveKeyFileAsCommand(MainWindow& window) {
     const QString path = AskKeyFileToSave(window.dialogs(), state.KeyFileName());
     if (path.isEmpty()) return false;
     if (!WriteKeyFile(window.dialogs(), state.KeyBuffer(), path)) return false;
-    window.setCaptionPath(path);
     state.setBufferModified(false);
     state.setKeyFileName(path);
     return true;

@@ -10,11 +10,15 @@ namespace corvane {
 class Dialogs;
 class MainWindow;
 
+// Plugs File > New, Open, Save Key File, Save Key File As, Display Data Buffer (Hex) and Show
+// Buffer Checksum into the main window.
+void InstallKeyImageCommands(MainWindow& window);
+
 // File > New: after the questions about unsaved edits, the image becomes the default image.
 void NewCommand(MainWindow& window);
 // The preparation of a new buffer without questions; the setup wizard's (wizard true) resets
 // only what the wizard starts from. Does nothing and returns false while a window other than
-// the hex view is open; the hex view shows the result.
+// the buffer view is open; the buffer view shows the result.
 bool NewBuffer(MainWindow& window, bool wizard);
 // File > Open: reads a key file into the image after its check value was verified.
 void OpenKeyFileCommand(MainWindow& window);

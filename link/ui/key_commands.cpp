@@ -185,8 +185,7 @@ void KeyLink::DatakeyRead() {
             // Changes made while the key was being read are asked about as those made before;
             // kept, the key's contents are still in the history.
         } else {
-            s.setKeyBuffer(scratch);
-            window_.refreshAllForms();
+            window_.replaceImage(scratch, ImageOrigin::sameFile());
             dialogs().inform(kProduct, QStringLiteral("Data Key Read Completed"));
             const HeaderCheckResult check = CheckImageHeader(
                 s.KeyBuffer(), s.options.TargetModel, /*fromKey=*/true, s.AppBufferValid(),

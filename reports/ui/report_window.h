@@ -31,6 +31,8 @@ class ReportWindow : public QWidget, public WindowContract {
   public:
     ReportWindow(const QString& objectName, MainWindow& main, QWidget* parent = nullptr);
 
+    WindowKind Kind() const override { return WindowKind::Report; }
+
     // The text keeps the program's CR LF line ends; the box shows it with the desktop's.
     void setReportText(const QString& text);
     const QString& reportText() const { return text_; }

@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"
@@ -170,6 +172,68 @@ class KeyFilesTest : public QObject {
         // No ends the command before the dialog: nothing changes, not even the check flag.
         QVERIFY(shell.state.ParameterCheckDone());
         QCOMPARE(shell.dialogs.calls().size(), std::size_t{2});
+    }
+
+    // Every way the image under edit is replaced sets the same things together: the bytes, the
+    // file name with the caption that names it, the modified flag, the forms re-read and the
+    // check to be done again. The image starts out with a file, unmodified and checked.
+    void everyReplacementKeepsNameCaptionAndFlagsTogether() {
+        KeyImage fileImage = MakeDefaultBuffer(50, 1);
+        fileImage[100] ^= 0x01;
+        SetBufferCRC(fileImage);
+        const QString file = WriteBytes(dir_, "other.key", Bytes(fileImage));
+        const QString before = QDir(dir_.path()).filePath(QStringLiteral("before.key"));
+        KeyImage edited = fileImage;
+        edited[101] ^= 0x01;
+        SetBufferCRC(edited);
+        struct Row {
+            const char* path;
+            std::function<void(Shell&)> act;
+            KeyImage image;  // all zero: the default image
+            QString fileName;
+            bool modified;
+        };
+        const std::vector<Row> rows{
+            {"File > New",
+             [](Shell& s) { s.window->mnuFileNew_Click(); },
+             {},
+             kUnsavedFileName,
+             false},
+            {"File > Open",
+             [&](Shell& s) {
+                 s.dialogs.answerFile(file);
+                 s.window->mnuFileOpen_Click();
+             },
+             fileImage, file, false},
+            {"a recent or dropped file", [&](Shell& s) { OpenKeyFileAt(*s.window, file); },
+             fileImage, file, false},
+            {"an image from the history", [&](Shell& s) { OpenImageAsNew(*s.window, edited); },
+             edited, kUnsavedFileName, false},
+            {"a key read",
+             [&](Shell& s) { s.window->replaceImage(edited, ImageOrigin::sameFile()); }, edited,
+             before, false},
+            {"the setup wizard's result",
+             [&](Shell& s) { s.window->replaceImage(edited, ImageOrigin::sameFile(true)); }, edited,
+             before, true},
+        };
+        for (const Row& row : rows) {
+            Shell shell(50);
+            shell.state.setKeyFileName(before);
+            shell.state.setParameterCheckDone(true);
+            QCOMPARE(shell.window->windowTitle(), Caption(before));
+            FakeForm* form = OpenFakeForm(*shell.window, QStringLiteral("frmVtr2LOS"));
+            row.act(shell);
+            const QByteArray what = row.path;
+            const KeyImage expected =
+                row.image == KeyImage{} ? shell.state.DefaultBuffer() : row.image;
+            QVERIFY2(shell.state.KeyBuffer() == expected, what);
+            QVERIFY2(shell.state.KeyFileName() == row.fileName, what);
+            QVERIFY2(shell.window->windowTitle() == Caption(row.fileName), what);
+            QVERIFY2(shell.state.BufferModified() == row.modified, what);
+            QVERIFY2(!shell.state.ParameterCheckDone(), what);
+            QVERIFY2(form->refreshed == 1, what);
+            QVERIFY2(shell.dialogs.messages().empty(), what);
+        }
     }
 
     void cancelledOpenOnlyClearsTheCheckFlag() {

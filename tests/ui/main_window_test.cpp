@@ -246,7 +246,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(printed, 0);
         QVERIFY(shell.dialogs.calls().empty());
 
-        OpenFakeForm(*shell.window, QStringLiteral("frmReport"));
+        OpenFakeForm(*shell.window, QStringLiteral("frmReport"), false, WindowKind::Report);
         shell.window->tbToolBar_ButtonClick(QStringLiteral("Print"));
         shell.window->tbToolBar_ButtonClick(QStringLiteral("Save"));
         QCOMPARE(printed, 1);

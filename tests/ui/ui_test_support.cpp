@@ -52,6 +52,7 @@ Shell::Shell(int model, int type, bool specialFunctions) {
     window->prepare();
     window->resize(1100, 800);
     window->show();
+    InstallKeyImageCommands(*window);
     NewCommand(*window);
 }
 
@@ -61,9 +62,9 @@ Shell::~Shell() {
     window.reset();
 }
 
-FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty) {
+FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty, WindowKind kind) {
     return static_cast<FakeForm*>(
-        window.showChildWindow(name, [&] { return new FakeForm(name, dirty); }));
+        window.showChildWindow(name, [&] { return new FakeForm(name, dirty, kind); }));
 }
 
 QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

@@ -49,17 +49,21 @@ struct Shell {
 // A child window that answers the window contract as a test tells it to.
 class FakeForm : public QWidget, public WindowContract {
   public:
-    FakeForm(const QString& name, bool dirty = false) : dirty(dirty) {
+    FakeForm(const QString& name, bool dirty = false, WindowKind kind = WindowKind::Form)
+        : dirty(dirty), kind(kind) {
         setObjectName(name);
         setWindowTitle(name);
         resize(200, 120);
     }
     bool FormDirty() const override { return dirty; }
     void RefreshForm() override { ++refreshed; }
+    WindowKind Kind() const override { return kind; }
     bool dirty;
+    WindowKind kind;
     int refreshed = 0;
 };
-FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty = false);
+FakeForm* OpenFakeForm(MainWindow& window, const QString& name, bool dirty = false,
+                       WindowKind kind = WindowKind::Form);
 
 QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray Bytes(const KeyImage& image);

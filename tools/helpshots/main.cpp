@@ -116,6 +116,7 @@ bool FamilyPictures(int model, const QDir& out) {
     ScriptedDialogs dialogs;
     MainWindow window(state, dialogs);
     window.prepare();
+    InstallKeyImageCommands(window);
     InstallParameterForms(window);
     window.resize(900, 620);
     window.show();

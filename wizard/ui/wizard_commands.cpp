@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/ui/app_state.h"
 #include "app/ui/main_window.h"
@@ -22,10 +23,10 @@ void SetupWizardCommand(MainWindow& main) {
     if (!main.CloseAllForms()) return;
     // A form that kept its edits stays open: the wizard would write under it, so it waits.
     if (!NewBuffer(main, true)) return;
-    AppState& state = main.state();
+    const AppState& state = main.state();
     const KeyImage prepared = state.KeyBuffer();
 
-    bool finished = false;
+    std::optional<KeyImage> built;
     {
         WizardWindow wizard(main);
         // Window-modal, so that its help window can still be used beside it.
@@ -33,31 +34,29 @@ void SetupWizardCommand(MainWindow& main) {
         const QRect g = main.frameGeometry();
         wizard.move(g.x() + (g.width() - wizard.width()) / 2,
                     g.y() + (g.height() - wizard.height()) / 2);
-        finished = wizard.exec() == QDialog::Accepted;
+        if (wizard.exec() == QDialog::Accepted) built = wizard.builtImage();
     }
 
-    if (!finished) {
+    if (!built) {
         // The arrow answers were written as their pages were left; they stay, and the image
-        // gets a check value that fits it, so it can be saved or written as it is.
+        // gets a check value that fits it, so it can be saved or written as it is. It counts
+        // as modified only when an answer changed it.
         KeyImage image = state.KeyBuffer();
         SetBufferCRC(image);
         const bool changed =
             !std::equal(image.begin(), image.begin() + kOffsetCrcLow, prepared.begin());
-        state.setKeyBuffer(image);
-        if (changed) {
-            state.setBufferModified(true);
-            state.setParameterCheckDone(false);
-        }
+        main.replaceImage(
+            image, ImageOrigin::sameFile(changed ? std::optional<bool>(true) : std::nullopt));
         return;
     }
 
+    // The derived image is new work: modified until it is saved or written.
+    main.replaceImage(*built, ImageOrigin::sameFile(true));
     ConfirmDialog confirm(state.options.family(), main.maker().name, &main);
     confirm.centreOver(&main);
     confirm.exec();
     if (QAction* all = main.action(QStringLiteral("mnuParametersAll")); all && all->isEnabled())
         all->trigger();
-    state.setBufferModified(true);
-    state.setParameterCheckDone(false);
 }
 
 }  // namespace corvane

@@ -680,9 +680,8 @@ void WizardWindow::cmdNav_Click(int index) {
 
 void WizardWindow::finish() {
     answers_.DontWalkMonitored = optDontWalk_[0]->isChecked();
-    KeyImage image = state_.KeyBuffer();
-    CreateBuffer(image, family_, answers_);
-    state_.setKeyBuffer(image);
+    built_ = state_.KeyBuffer();
+    CreateBuffer(built_, family_, answers_);
     if (chkSaveDefault_->isChecked()) {
         WriteSetting(kSettingsSection, kDontWalkSetting,
                      answers_.DontWalkMonitored ? QStringLiteral("Yes") : QStringLiteral("No"));

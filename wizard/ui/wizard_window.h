@@ -26,7 +26,8 @@ class MainWindow;
 
 // frmWizard: the setup wizard. Eight pages, one shown at a time, with Help, Cancel, Back,
 // Next and Finish below them. It works on the main window's key image: the arrow answers are
-// written into the image as their page is left, everything else by CreateBuffer on Finish.
+// written into the image as their page is left; Finish derives the whole image from that with
+// CreateBuffer and keeps it as the wizard's result, which the caller makes the image under edit.
 class WizardWindow : public QDialog {
     Q_OBJECT
   public:
@@ -37,6 +38,8 @@ class WizardWindow : public QDialog {
 
     int currentStep() const { return step_; }
     const WizardAnswers& answers() const { return answers_; }
+    // The image Finish derived; meaningful once the wizard was accepted.
+    const KeyImage& builtImage() const { return built_; }
     // Page title followed by " - Corvane Setup Wizard".
     static QString CaptionFor(int step);
     // The help topic of a page (0 to 7): "frmWizard-page1" to "frmWizard-page8".
@@ -81,6 +84,7 @@ class WizardWindow : public QDialog {
     int step_ = 0;
     bool finishEnabled_ = false;
     WizardAnswers answers_;
+    KeyImage built_{};
 
     QStackedWidget* pages_ = nullptr;
     std::array<QWidget*, kWizardPages> step_widgets_{};
