@@ -27,13 +27,11 @@
 #include "link/ui/key_link.h"
 #include "reports/ui/compare_commands.h"
 #include "reports/ui/report_window.h"
-#include "sim_process.h"
+#include "simulated_tool.h"
 #include "ui_test_support.h"
 
 namespace corvane::test {
 namespace {
-
-constexpr int kWaitMs = 20000;
 
 AgencyRecord Row(long long n, const std::string& monitor, HistoryOperation op, std::int64_t time,
                  int seed) {
@@ -56,24 +54,18 @@ class AgencyWindowTest : public AgencyTest {
     void SetUp() override {
         AgencyTest::SetUp();
         settings_ = std::make_unique<IsolatedSettings>();
-        settings_->set(QStringLiteral("history/file"), dir_.filePath(QStringLiteral("h.sqlite")));
-        settings_->set(QStringLiteral("port/path%1").arg(kSimPort), linkPath());
     }
     void TearDown() override {
-        if (link_ != nullptr) link_->closeDevice();
-        shell_.reset();
+        tool_.reset();
         settings_.reset();
     }
     // The main window with its key operations, history and agency sync, made after the
     // settings a test wants.
     void makeShell() {
-        shell_ = std::make_unique<Shell>(50);
-        link_ = InstallKeyOperations(*shell_->window);
-        InstallKeyHistory(*shell_->window);
-        link_->tool().setTiming({20, 1000, 0});
+        tool_ = std::make_unique<SimulatedTool>();
+        shell_ = &tool_->shell;
         sync_ = InstallAgencyRecord(*shell_->window);
     }
-    QString linkPath() const { return dir_.filePath(QStringLiteral("tool")); }
     void useAgency() {
         AgencySettings s;
         s.connection = admin_conninfo();
@@ -91,19 +83,17 @@ class AgencyWindowTest : public AgencyTest {
     template <typename Signal>
     static bool waitFor(AgencyWindow* w, Signal signal) {
         QSignalSpy spy(w, signal);
-        return spy.wait(kWaitMs);
+        return spy.wait(kWindowWaitMs);
     }
     QString cell(QTableWidget* grid, int row, int column) {
         QTableWidgetItem* item = grid->item(row, column);
         return item != nullptr ? item->text() : QString();
     }
 
-    static constexpr int kSimPort = 7;
     QTemporaryDir dir_;
     std::unique_ptr<IsolatedSettings> settings_;
-    PortWindowAcknowledger portWindows_;
-    std::unique_ptr<Shell> shell_;
-    KeyLink* link_ = nullptr;
+    std::unique_ptr<SimulatedTool> tool_;
+    Shell* shell_ = nullptr;
     AgencySync* sync_ = nullptr;
 };
 
@@ -137,13 +127,13 @@ TEST_F(AgencyWindowTest, ListsMonitorsFiltersDiffersShowsTimelineAndOpensAnImage
 
     QSignalSpy shown(w, &AgencyWindow::monitorsShown);
     w->findChild<QCheckBox*>("chkDiffers")->setChecked(true);
-    ASSERT_TRUE(shown.wait(kWaitMs));
+    ASSERT_TRUE(shown.wait(kWindowWaitMs));
     ASSERT_EQ(monitors->rowCount(), 1);
     EXPECT_EQ(cell(monitors, 0, 0), "M2");
 
     QSignalSpy timeline(w, &AgencyWindow::timelineShown);
     monitors->selectRow(0);
-    ASSERT_TRUE(timeline.wait(kWaitMs));
+    ASSERT_TRUE(timeline.wait(kWindowWaitMs));
     QTableWidget* grid = w->timelineView();
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(cell(grid, 0, 3), "lap-3 / admin");
@@ -157,7 +147,7 @@ TEST_F(AgencyWindowTest, ListsMonitorsFiltersDiffersShowsTimelineAndOpensAnImage
     shell_->dialogs.answer(DialogAnswer::Yes);
     QSignalSpy fetched(w, &AgencyWindow::imageFetched);
     openButton->click();
-    ASSERT_TRUE(fetched.wait(kWaitMs));
+    ASSERT_TRUE(fetched.wait(kWindowWaitMs));
     ASSERT_FALSE(shell_->dialogs.messages().empty());
     EXPECT_EQ(shell_->dialogs.messages().back().text,
               QStringLiteral("The Data Key buffer contents have been modified but not written "
@@ -172,7 +162,7 @@ TEST_F(AgencyWindowTest, ListsMonitorsFiltersDiffersShowsTimelineAndOpensAnImage
     shell_->state.setKeyBuffer(edited);
     QSignalSpy compared(w, &AgencyWindow::imageFetched);
     w->findChild<QPushButton*>("cmdCompare")->click();
-    ASSERT_TRUE(compared.wait(kWaitMs));
+    ASSERT_TRUE(compared.wait(kWindowWaitMs));
     auto* report = qobject_cast<ReportWindow*>(shell_->window->findChildWindow(kCompareWindowName));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->reportText().contains("Agency M2")) << report->reportText().toStdString();
@@ -182,7 +172,7 @@ TEST_F(AgencyWindowTest, ListsMonitorsFiltersDiffersShowsTimelineAndOpensAnImage
     shell_->dialogs.answerFile(saved);
     QSignalSpy savedSpy(w, &AgencyWindow::imageFetched);
     w->findChild<QPushButton*>("cmdSaveKey")->click();
-    ASSERT_TRUE(savedSpy.wait(kWaitMs));
+    ASSERT_TRUE(savedSpy.wait(kWindowWaitMs));
     EXPECT_EQ(ReadImageFile(saved.toStdString()), TestImage(2));
 }
 
@@ -216,7 +206,7 @@ TEST_F(AgencyWindowTest, SetupRefusesAPasswordTestsAndKeepsTheConnection) {
         QSignalSpy tested(dialog, &AgencySetupDialog::tested);
         shell_->dialogs.answer(DialogAnswer::Ok);
         dialog->findChild<QPushButton*>("cmdTest")->click();
-        EXPECT_TRUE(tested.wait(kWaitMs));
+        EXPECT_TRUE(tested.wait(kWindowWaitMs));
         testedMessage = shell_->dialogs.messages().back().text;
         dialog->findChild<QPushButton*>("cmdOK")->click();
         ran = true;
@@ -233,13 +223,7 @@ TEST_F(AgencyWindowTest, AKeyReadIsSentInTheBackground) {
     useAgency();
     makeShell();
     ASSERT_NE(sync_, nullptr);
-    const std::string keyFile = dir_.filePath(QStringLiteral("key.bin")).toStdString();
-    WriteImageFile(keyFile, TestImage(4));
-    SimProcess sim;
-    ASSERT_TRUE(
-        sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath()}));
-    int port = kSimPort;
-    ASSERT_EQ(link_->OpenPort(port), 0);
+    ASSERT_TRUE(tool_->connect({}, TestImage(4)));
 
     QSignalSpy pushed(sync_, &AgencySync::pushed);
     shell_->dialogs.answer(DialogAnswer::Ok);
@@ -252,7 +236,7 @@ TEST_F(AgencyWindowTest, AKeyReadIsSentInTheBackground) {
                 if (args.at(0).toInt() == 1) return true;
             return false;
         },
-        kWaitMs));
+        kWindowWaitMs));
     AgencyClient admin(admin_conninfo(), "s");
     EXPECT_EQ(admin.count(), 1);
 }

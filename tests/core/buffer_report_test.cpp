@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,609 +17,16 @@ namespace corvane {
 namespace {
 
 // ---- Complete reports of crafted images, written out by hand ------------------------------
-
-// clang-format off
-constexpr const char* kExpectedVtr = R"~(>> ZTX Corvane Program Version 1.2.3
->> Data Key Parameters (Data Key Format Version = 0xA)
->> Monitor ID = CABINET 7
->> User ID = <none>
->> Printed at 9:05:07 PM on Saturday, December 12, 2026
-
-UNIT DATA:
-  AMU #1 = 14 Channel
-  AMU #2 =   AMU #3 = 6 Channel
-  AMU #4 = Disabled
-
-   +12V POWER SUPPLY MONITOR = Disabled
-               MINIMUM FLASH = 9 seconds
-                  MONITOR ID = CABINET 7
-                     USER ID = <none>
-        DATA KEY CHECK VALUE = 4660  (1234 Hex)
-
-  ETHERNET PARAMETERS:
-   LOAD PARAMS FROM DATA KEY = Enabled
-                 DHCP CLIENT = Enabled
-                 DHCP SERVER = Disabled
-                  IP ADDRESS = 10.2.3.4
-                 SUBNET MASK = 255.255.0.0
-                     GATEWAY = 192.168.2.1
-                    HOSTNAME = NODE1
-
-PERMISSIVES:
-  Ch  1 with: 2  9  10 
-  Ch  2 with: no channels
-  Ch  3 with: 4  
-  Ch  4 with: no channels
-  Ch  5 with: no channels
-  Ch  6 with: no channels
-  Ch  7 with: no channels
-  Ch  8 with: no channels
-  Ch  9 with: 25 
-  Ch 10 with: no channels
-  Ch 11 with: no channels
-  Ch 12 with: no channels
-  Ch 13 with: no channels
-  Ch 14 with: no channels
-  Ch 15 with: no channels
-  Ch 16 with: no channels
-  Ch 17 with: no channels
-  Ch 18 with: no channels
-  Ch 19 with: no channels
-  Ch 20 with: no channels
-  Ch 21 with: no channels
-  Ch 22 with: no channels
-  Ch 23 with: no channels
-  Ch 24 with: no channels
-  Ch 25 with: no channels
-  Ch 26 with: no channels
-  Ch 27 with: no channels
-  Ch 28 with: no channels
-  Ch 29 with: no channels
-  Ch 30 with: no channels
-  Ch 31 with: 32 
-
-LACK OF SIGNAL ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        X  X  X  X  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  X
-
-DARK CHANNEL MAP #1:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-DARK CHANNEL MAP #2:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  X
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-DARK CHANNEL MAP #3:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-DARK CHANNEL MAP #4:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        X  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-GREEN-YELLOW MULTIPLE INPUT ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-YELLOW-RED MULTIPLE INPUT ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        X  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-GREEN-RED MULTIPLE INPUT ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-MINIMUM YELLOW CLEARANCE ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-MINIMUM YELLOW PLUS RED CLEARANCE ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  X  .  X  .  X  .  X  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-YELLOW DISABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28
-        .  .  .  .  .  .  .  .  .  .  .  X
-
-CURRENT SENSE ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-        X  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28
-        .  .  .  .  .  .  .  .  .  .  .  X
-
-CURRENT SENSE PARAMETERS:
-      Ch   Scale  Value  Threshold
-       1    1.0A   95%     0.950A
-       2   0.50A   50%     0.250A
-       3   0.33A   15%     0.050A
-       4   0.25A    3%     0.008A
-       5   0.25A    0%     0.000A
-       6   0.25A   10%     0.025A
-       7   0.25A   10%     0.025A
-       8   0.25A   10%     0.025A
-       9   0.25A   10%     0.025A
-      10   0.25A   10%     0.025A
-      11   0.25A   10%     0.025A
-      12   0.25A   10%     0.025A
-      13   0.25A   10%     0.025A
-      14   0.25A   10%     0.025A
-      15   0.25A   10%     0.025A
-      16   0.25A   10%     0.025A
-      17   0.25A   10%     0.025A
-      18   0.25A   10%     0.025A
-      19   0.25A   10%     0.025A
-      20   0.25A   10%     0.025A
-      21   0.25A   10%     0.025A
-      22   0.25A   10%     0.025A
-      23   0.25A   10%     0.025A
-      24   0.25A   10%     0.025A
-      25   0.25A   10%     0.025A
-      26   0.25A   10%     0.025A
-      27   0.25A   200%     0.500A
-      28   0.25A   99%     0.248A
-
-FIELD CHECK ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16
-  Red:  X  X  X  X  X  X  X  X  .  .  .  .  .  .  .  .
-  Yel:  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-  Grn:  X  .  X  .  X  .  X  .  X  .  X  .  X  .  X  .
-
-  Ch:  17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
-  Red:  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  X
-  Yel:  X  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-  Grn:  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-VIRTUAL CHANNEL ASSIGNMENTS:
-  CHANNEL 29:
-    Red Source    = Channel 5 Red
-    Yellow Source = Channel 5     Green Source  = None
-  CHANNEL 30:
-    Red Source    = None
-    Yellow Source = Channel 6 Green
-    Green Source  = None
-  CHANNEL 31:
-    Red Source    = None
-    Yellow Source = None
-    Green Source  = None
-  CHANNEL 32:
-    Red Source    = Channel 28     Yellow Source = None
-    Green Source  = Channel 28 Green
-
-FLASHING YELLOW ARROW ASSIGNMENTS:
-  FYA PAIR #1 = Enabled
-               OLP CHANNEL = Ch 9
-            Garrow CHANNEL = Ch 1
-     OPPOSING THRU CHANNEL = Ch 2
-          Flashrate Detect = Enabled
-          R&Y Input Enable = Enabled
-        Yellow Trap Detect = Enabled
-  FYA PAIR #2 = Disabled
-               OLP CHANNEL = Ch 10
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #3 = Disabled
-               OLP CHANNEL = Ch 32
-            Garrow CHANNEL = Ch 33
-     OPPOSING THRU CHANNEL = Ch 63
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #4 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #5 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #6 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-
-)~";
-// clang-format on
-
-// clang-format off
-constexpr const char* kExpectedVtr2 = R"~(>> ZTX Corvane Program Version 1.0
->> Model: VTRip-3316
->> Data Key Parameters (Data Key Format Version = 0x05)
->> Monitor ID = ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd
->> User ID = Ops
->> Printed at 12:00:00 AM on Tuesday, February 29, 2028
-
-UNIT DATA:
-  SWITCH PACK CHANNEL ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-   +12V POWER SUPPLY MONITOR = Enabled
-   +48V POWER SUPPLY MONITOR = Enabled
-             HDFU #2 MONITOR = Disabled
-               MINIMUM FLASH = 16 seconds
-                  MONITOR ID = ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd
-                     USER ID = Ops
-        DATA KEY CHECK VALUE = 15  (F Hex)
-      SPECIAL FUNCTION VALUE = 0x0A
-
-  ETHERNET PARAMETERS:
-   LOAD PARAMS FROM DATA KEY = Disabled
-                 DHCP CLIENT = Disabled
-                 DHCP SERVER = Enabled
-                  IP ADDRESS = 0.0.0.0
-                 SUBNET MASK = 255.255.255.255
-                     GATEWAY = 0.0.0.0
-                    HOSTNAME = AB C
-
-PERMISSIVES:
-  Ch ph1 with: ph2 15 
-  Ch ph5 with: no channels
-  Ch ph2 with: no channels
-  Ch ph6 with: no channels
-  Ch  2P with: no channels
-  Ch  6P with: no channels
-  Ch ph3 with: no channels
-  Ch ph7 with: no channels
-  Ch ph4 with: no channels
-  Ch ph8 with: no channels
-  Ch  4P with: no channels
-  Ch  8P with: no channels
-  Ch olA with: olB 
-  Ch olB with: 20 
-  Ch  15 with: 16 
-  Ch  16 with: no channels
-  Ch  17 with: no channels
-  Ch  18 with: no channels
-  Ch  19 with: no channels
-  Ch  20 with: 32 
-  Ch  21 with: no channels
-  Ch  22 with: no channels
-  Ch  23 with: no channels
-  Ch  24 with: no channels
-  Ch  25 with: no channels
-  Ch  26 with: no channels
-  Ch  27 with: no channels
-  Ch  28 with: no channels
-  Ch  29 with: no channels
-  Ch  30 with: no channels
-  Ch  31 with: no channels
-
-LACK OF SIGNAL ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-DARK CHANNEL MAP #1:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        X   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-DARK CHANNEL MAP #2:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-DARK CHANNEL MAP #3:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-DARK CHANNEL MAP #4:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-GREEN-YELLOW MULTIPLE INPUT ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-YELLOW-RED MULTIPLE INPUT ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-GREEN-RED MULTIPLE INPUT ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        X   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-MINIMUM YELLOW CLEARANCE ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-MINIMUM YELLOW PLUS RED CLEARANCE ENABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-YELLOW DISABLE:
-  Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   .
-
-  Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-        .   .   .   .   .   .   .   .   .   .   .   .   .   .   .   X
-
-CURRENT SENSE:
-  OUTPUT NO-LOAD CURRENT THRESHOLDS:
-                   RED               YELLOW             GREEN
-    Channel  ENABLED-THRESHOLD  ENABLED-THRESHOLD  ENABLED-THRESHOLD
-       ph1       X       0 mA       X    100 mA       .       0 mA
-       ph5       X      5 mA       .    100 mA       .       0 mA
-       ph2       X     50 mA       .    100 mA       .       0 mA
-       ph6       X    1400 mA       .    100 mA       .       0 mA
-        2P       X    120 mA       .    100 mA       .       0 mA
-        6P       X    136 mA       .    100 mA       .       0 mA
-       ph3       X    2280 mA       .    100 mA       .       0 mA
-       ph7       X     20 mA       .    100 mA       .       0 mA
-       ph4       X     20 mA       .    100 mA       .       0 mA
-       ph8       X     20 mA       .    100 mA       .       0 mA
-        4P       X     20 mA       .    100 mA       .       0 mA
-        8P       X     20 mA       .    100 mA       .       0 mA
-       olA       X     20 mA       .    100 mA       .       0 mA
-       olB       X     20 mA       .    100 mA       .       0 mA
-        15       X     20 mA       .    100 mA       .       0 mA
-        16       X     20 mA       .    100 mA       .       0 mA
-        17       X     20 mA       .    100 mA       .       0 mA
-        18       X     20 mA       .    100 mA       .       0 mA
-        19       X     20 mA       .    100 mA       .       0 mA
-        20       X     20 mA       .    100 mA       .       0 mA
-        21       X     20 mA       .    100 mA       .       0 mA
-        22       X     20 mA       .    100 mA       .       0 mA
-        23       X     20 mA       .    100 mA       .       0 mA
-        24       X     20 mA       .    100 mA       .       0 mA
-        25       X     20 mA       .    100 mA       .       0 mA
-        26       X     20 mA       .    100 mA       .       0 mA
-        27       X     20 mA       .    100 mA       .       0 mA
-        28       X     20 mA       .    100 mA       .       0 mA
-        29       .     20 mA       .    100 mA       .       0 mA
-        30       .     20 mA       .    100 mA       .       0 mA
-        31       .     20 mA       .    100 mA       .       0 mA
-        32       .     20 mA       .    100 mA       .       0 mA
-
-FIELD CHECK ENABLE:
-   Ch:  ph1 ph5 ph2 ph6 2P  6P  ph3 ph7 ph4 ph8 4P  8P  olA olB 15  16
-  Red:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-  Yel:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-  Grn:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-
-   Ch:  17  18  19  20  21  22  23  24  25  26  27  28  29  30  31  32
-  Red:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-  Yel:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X
-  Grn:   X   X   X   X   X   X   X   X   X   X   X   X   X   X   X   .
-
-VIRTUAL CHANNEL ASSIGNMENTS:
-  CHANNEL 29:
-    Red Source    = None
-    Yellow Source = None
-    Green Source  = None
-  CHANNEL 30:
-    Red Source    = None
-    Yellow Source = None
-    Green Source  = None
-  CHANNEL 31:
-    Red Source    = None
-    Yellow Source = None
-    Green Source  = Channel ph1 Yellow
-  CHANNEL 32:
-    Red Source    = None
-    Yellow Source = None
-    Green Source  = None
-
-FLASHING YELLOW ARROW ASSIGNMENTS:
-  FYA PAIR #1 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #2 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #3 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #4 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #5 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #6 = Disabled
-               OLP CHANNEL = Ch 1
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-  FYA PAIR #7 = Enabled
-               OLP CHANNEL = Ch 27
-            Garrow CHANNEL = Ch 19
-     OPPOSING THRU CHANNEL = Ch 23
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Enabled
-  FYA PAIR #8 = Disabled
-               OLP CHANNEL = Ch 28
-            Garrow CHANNEL = None
-     OPPOSING THRU CHANNEL = None
-          Flashrate Detect = Disabled
-          R&Y Input Enable = Disabled
-        Yellow Trap Detect = Disabled
-
-)~";
-// clang-format on
-
-// clang-format off
-constexpr const char* kExpectedRpn = R"~(>> ZTX Corvane Program Version 1.0
->> Data Key Parameters (Data Key Format Version = 0x81)
->> Monitor ID = 300
->> Monitor Name = Elm & 5th
->> Printed at 1:30:00 PM on Wednesday, July 4, 2029
-
-UNIT DATA =
-  DATA KEY CHECK VALUE = 4660  (0x1234)
-  ETHERNET PARAMETERS:
-   LOAD PARAMS FROM DATA KEY = Disabled
-                 DHCP CLIENT = Enabled
-                 DHCP SERVER = Enabled
-                  IP ADDRESS = 192.168.1.100
-                 SUBNET MASK = 255.255.255.0
-                     GATEWAY = 10.0.0.254
-                    HOSTNAME = ABCDEFGHIJKLMNO
-  COMM1 = 2400 baud odd parity, DTR enabled
-  MINIMUM FLASH = 0 seconds
-  OPTIONS:
-    WDT TIMING = 1500 ms
-    WDT CLEAR ON PU = Enabled
-    RED CABLE FAULT = Disabled
-    RECURRENT PULSE MONITOR = Disabled
-    SF#1 POLARITY = Normal
-    RED FAIL TIMING = 700-1000 ms
-    Lumivex = Disabled
-    DUAL INDICATION TIMING = 700-1000 ms
-    AC BROWNOUT LEVEL = 92 +/- 2 Vrms
-    MC COIL (EE) POLARITY = Normal
-    CONFIG CHANGE FAULT = Enabled
-  FLASHING YELLOW ARROWS = 1-13 5-15 (Mode = FYAC-H: Green Arrows on Ch 1,3,5,7)
-    FLASH RATE FAULT = Enabled
-
-PERMISSIVES:
-  Ch  1 with: 2  12 
-  Ch  2 with: 18 
-  Ch  3 with: 2  
-  Ch  4 with: no channels
-  Ch  5 with: no channels
-  Ch  6 with: no channels
-  Ch  7 with: no channels
-  Ch  8 with: no channels
-  Ch  9 with: no channels
-  Ch 10 with: 11 
-  Ch 11 with: no channels
-  Ch 12 with: no channels
-  Ch 13 with: no channels
-  Ch 14 with: no channels
-  Ch 15 with: no channels
-  Ch 16 with: no channels
-  Ch 17 with: 18 
-
-RED FAIL ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-GREEN-YELLOW DUAL INDICATION ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        X  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  X
-
-YELLOW-RED DUAL INDICATION ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-GREEN-RED DUAL INDICATION ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        .  .  .  .  .  .  .  X  .  .  .  .  .  .  .  X  X  .
-
-MINIMUM YELLOW CLEARANCE ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X  X
-
-MINIMUM YELLOW PLUS RED CLEARANCE ENABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .
-
-YELLOW DISABLE:
-  Ch:   1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18
-        .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .  X
-)~";
-// clang-format on
+// Each is a file in golden/, byte for byte as the report comes: CR LF line ends and all.
+
+std::string Golden(const std::string& name) {
+    const std::string path = std::string(CORVANE_CORE_TEST_DATA "/golden/") + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "cannot read " << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::vector<std::string> Lines(const std::string& text, const std::string& separator) {
     std::vector<std::string> lines;
@@ -629,17 +38,17 @@ std::vector<std::string> Lines(const std::string& text, const std::string& separ
     return lines;
 }
 
-// Compares line by line (so a failure names the line) and then the whole text, CR LF and all.
-void ExpectReport(const std::string& actual, const std::string& expectedWithLf) {
+// Compares line by line (so a failure names the line) and then the whole text, byte for byte.
+void ExpectReport(const std::string& actual, const std::string& goldenName) {
+    const std::string expected = Golden(goldenName);
+    ASSERT_FALSE(expected.empty()) << goldenName;
     EXPECT_EQ(actual.find('\n'), actual.find("\r\n") + 1) << "a line ends without CR";
     const auto got = Lines(actual, "\r\n");
-    const auto want = Lines(expectedWithLf, "\n");
+    const auto want = Lines(expected, "\r\n");
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
         ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
     ASSERT_EQ(got.size(), want.size());
-    std::string crlf;
-    for (char c : expectedWithLf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(actual, crlf);
+    EXPECT_EQ(actual, expected);
 }
 
 void Put(KeyImage& k, std::size_t first, std::vector<int> bytes) {
@@ -703,7 +112,7 @@ TEST(BufferReport, VtrCraftedImage) {
     c.versionMajor = 1;
     c.versionMinor = 2;
     c.versionRevision = 3;
-    ExpectReport(BufferReport(CraftedVtr(), c), kExpectedVtr);
+    ExpectReport(BufferReport(CraftedVtr(), c), "buffer_report_vtr.txt");
 }
 
 TEST(BufferReport, Vtr2CraftedImage) {
@@ -740,7 +149,7 @@ TEST(BufferReport, Vtr2CraftedImage) {
     ASSERT_TRUE(clock);
     c.timeText = LongTimeText(*clock);
     c.dateText = LongDateText(*clock);
-    ExpectReport(BufferReport(k, c), kExpectedVtr2);
+    ExpectReport(BufferReport(k, c), "buffer_report_vtr2.txt");
 }
 
 KeyImage CraftedRpn() {
@@ -765,7 +174,7 @@ TEST(BufferReport, RpnCraftedImage) {
     ReportContext c = Context(7, 1);
     c.timeText = "1:30:00 PM";
     c.dateText = "Wednesday, July 4, 2029";
-    ExpectReport(BufferReport(CraftedRpn(), c), kExpectedRpn);
+    ExpectReport(BufferReport(CraftedRpn(), c), "buffer_report_rpn.txt");
 }
 
 // ---- Edge cases ---------------------------------------------------------------------------

@@ -212,6 +212,7 @@ class AccessibilityTest : public QObject {
         QCOMPARE(plain->currentIndex(), 3);
         QTest::keyClicks(plain, QStringLiteral("0"));  // 40 is none either: 0 is none
         QCOMPARE(plain->currentIndex(), 3);
+        // The typed text has to go stale: here the wait itself is what is tested.
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClicks(plain, QStringLiteral("2"));
         QCOMPARE(plain->currentIndex(), 1);

@@ -80,7 +80,7 @@ class HexViewTest : public QObject {
         QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
 
         QTest::mouseClick(close, Qt::LeftButton);
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(shell.window->childWindows().isEmpty());
     }
 
@@ -123,7 +123,7 @@ class HexViewTest : public QObject {
         auto* box = dump->findChild<QPlainTextEdit*>(QStringLiteral("txtKeyContents"));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(shell.window->childWindows().isEmpty());
     }
 

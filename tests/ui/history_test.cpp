@@ -38,14 +38,13 @@
 #include "reports/ui/compare_commands.h"
 #include "reports/ui/report_window.h"
 #include "sim_process.h"
+#include "simulated_tool.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-
-constexpr int kSimPort = 7;
 
 KeyImage Vtr2Key(std::uint8_t seed) {
     KeyImage key = MakeDefaultBuffer(50, 1);
@@ -57,41 +56,14 @@ KeyImage Vtr2Key(std::uint8_t seed) {
 }
 
 // A main window with its key operations and history, and a simulated tool on port 7.
-struct Bench {
-    PortWindowAcknowledger portWindows;
-    QTemporaryDir dir;
-    Shell shell{50};
-    KeyLink* link;
-    SimProcess sim;
-    QString linkPath = dir.filePath(QStringLiteral("tool"));
-    QString historyFile = dir.filePath(QStringLiteral("history.sqlite"));
-    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
+struct Bench : SimulatedTool {
+    // The history in a file of the bench's own, or in the file given.
+    Bench() : SimulatedTool(50, History::OwnFile) {}
+    explicit Bench(const QString& history) : SimulatedTool(50, history) {}
 
-    explicit Bench(const QString& history = {}) {
-        auto settings = OpenSettings();
-        settings->setValue(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
-        if (!history.isEmpty()) historyFile = history;
-        settings->setValue(QStringLiteral("history/file"), historyFile);
-        settings->sync();
-        link = InstallKeyOperations(*shell.window);
-        InstallKeyHistory(*shell.window);
-        link->tool().setTiming({20, 1000, 0});
-    }
-    ~Bench() { link->closeDevice(); }
-
-    bool connect(const QStringList& simArgs, const KeyImage& key) {
-        WriteImageFile(keyFile, key);
-        if (!sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath} +
-                       simArgs)) {
-            return false;
-        }
-        int n = kSimPort;
-        return link->OpenPort(n) == 0;
-    }
     KeyHistory& history() { return *FindKeyHistory(*shell.window); }
     HistoryStore& store() { return *history().recorder().store(); }
     std::vector<HistoryEntry> rows() { return store().list({}, 1000, std::nullopt, true); }
-    void trigger(const char* name) { shell.window->action(QString::fromLatin1(name))->trigger(); }
     // File > History....
     HistoryWindow* historyWindow() {
         trigger("mnuFileHistory");
@@ -338,7 +310,8 @@ class HistoryTest : public QObject {
             QCOMPARE(b.shell.state.KeyBuffer(), key);
             QTRY_COMPARE(b.shell.dialogs.pending(), std::size_t(0));
         }
-        QTest::qWait(50);
+        // A second report of the failure would be queued by now.
+        QVERIFY(ProcessPostedEvents());
         const auto messages = b.shell.dialogs.messages();
         QCOMPARE(messages.size(), std::size_t(3));
         QCOMPARE(messages[0].text, QStringLiteral("Data Key Read Completed"));
@@ -564,7 +537,7 @@ class HistoryTest : public QObject {
         QCOMPARE(job->text(), QStringLiteral("Exporting the history..."));
         bool turnedWhileBusy = false;
         QTimer::singleShot(0, w, [&] { turnedWhileBusy = w->isBusy(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), kLongJobWaitMs);
         QVERIFY(turnedWhileBusy);
         QVERIFY(exportButton->isEnabled() && clearButton->isEnabled());
         QVERIFY(job->text().startsWith(
@@ -595,7 +568,7 @@ class HistoryTest : public QObject {
         clearButton->click();
         QVERIFY(w->isBusy());
         adder.start(1);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), kLongJobWaitMs);
         adder.stop();
         QVERIFY(!addFailed);
         QVERIFY(job->text().startsWith(QStringLiteral("Cleared ")));

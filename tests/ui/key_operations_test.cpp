@@ -24,7 +24,6 @@
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
 #include "app/ui/startup.h"
-#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ports.h"
 #include "link/tool_protocol.h"
@@ -33,18 +32,13 @@
 #include "reports/ui/compare_commands.h"
 #include "reports/ui/report_window.h"
 #include "sim_process.h"
+#include "simulated_tool.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-
-// The real response time-out: a loaded machine must not turn a slow answer into a failure.
-constexpr ToolProtocol::Timing kTiming{20, 1000, 0};
-
-// Port number 7 leads to the simulator through the settings.
-constexpr int kSimPort = 7;
 
 void SetSetting(const QString& key, const QString& value) {
     auto settings = OpenSettings();
@@ -65,62 +59,7 @@ int Count(const QString& log, const QString& what) {
     return log.count(what);
 }
 
-// A shown main window with its key operations, and a simulated tool on port 7.
-struct Bench {
-    PortWindowAcknowledger portWindows;
-    QTemporaryDir dir;
-    Shell shell;
-    KeyLink* link;
-    SimProcess sim;
-    QString linkPath = dir.filePath(QStringLiteral("tool"));
-    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
-
-    explicit Bench(int model = 50) : shell(model) {
-        link = InstallKeyOperations(*shell.window);
-        InstallKeyHistory(*shell.window);
-        link->tool().setTiming(kTiming);
-        SetSetting(QStringLiteral("port/path%1").arg(kSimPort), linkPath);
-    }
-    ~Bench() { link->closeDevice(); }
-
-    // Starts the simulator with the key and opens port 7; asUsbTool makes port 7 the USB tool's.
-    bool connect(const QStringList& simArgs = {}, const KeyImage& key = PatternImage(5),
-                 bool asUsbTool = false) {
-        WriteImageFile(keyFile, key);
-        if (!startSim(simArgs)) return false;
-        if (asUsbTool) {
-            link->setUsbLookup([this] {
-                UsbPortLookup found;
-                found.found = true;
-                found.portNumber = kSimPort;
-                found.systemLocation = linkPath;
-                return found;
-            });
-        }
-        link->GetUsbPort();
-        int n = kSimPort;
-        return link->OpenPort(n) == 0;
-    }
-    bool startSim(const QStringList& simArgs) {
-        return sim.start(
-            QStringList{"--key", QString::fromStdString(keyFile), "--link", linkPath, "--verbose"} +
-            simArgs);
-    }
-    MainWindow& window() { return *shell.window; }
-    ScriptedDialogs& dialogs() { return shell.dialogs; }
-    QString panel(int n) { return window().statusPanel(n)->text(); }
-    void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
-    // Runs act once from the event loop, as a menu command comes, when the tool has answered
-    // for the second block of the operation under way; *acted tells whether it came.
-    void duringTransfer(bool* acted, std::function<void()> act) {
-        QObject::connect(&link->tool(), &ToolProtocol::blockTransferred, &window(),
-                         [this, acted, act = std::move(act)](int done, int) {
-                             if (done != 2 || *acted) return;
-                             *acted = true;
-                             QTimer::singleShot(0, &window(), act);
-                         });
-    }
-};
+using Bench = SimulatedTool;
 
 }  // namespace
 
@@ -618,7 +557,8 @@ class KeyOperationsTest : public QObject {
         // The reopened tool answers the poll.
         b.link->tmrKeyPresent_Timer();
         QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Present"));
-        QTest::qWait(100);
+        // A second report of the loss would be queued by now.
+        QVERIFY(ProcessPostedEvents());
         QCOMPARE(b.dialogs().messages().size(), std::size_t(1));
     }
 
@@ -638,7 +578,7 @@ class KeyOperationsTest : public QObject {
         // Polls from now on say so and send nothing.
         b.link->tmrKeyPresent_Timer();
         QCOMPARE(b.panel(2), QStringLiteral("Status = Corvane Programming Tool Not Connected"));
-        QTest::qWait(100);
+        QVERIFY(ProcessPostedEvents());
         QCOMPARE(b.dialogs().messages().size(), std::size_t(2));
     }
 
@@ -652,7 +592,7 @@ class KeyOperationsTest : public QObject {
         ScriptedDialogs dialogs;
         StartupOptions options;
         options.splashMs = 1;
-        options.configureLink = [](KeyLink& link) { link.tool().setTiming(kTiming); };
+        options.configureLink = [](KeyLink& link) { link.tool().setTiming(kSimTiming); };
         std::unique_ptr<MainWindow> window =
             RunStartup(QStringLiteral("/targ=vtr3316 /comm=7"), state, dialogs, options);
         QVERIFY(window);

@@ -465,7 +465,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!exited);
         QVERIFY(shell.window->isVisible());
         QVERIFY(shell.window->keyPresentTimer()->isActive());
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QCOMPARE(shell.window->childWindows().size(), 2);
         QVERIFY(!settings_->contains(QStringLiteral("Settings/MainLeft")));
 
@@ -475,7 +475,7 @@ class MainWindowTest : public QObject {
         shell.window->close();
         QCOMPARE(shell.dialogs.messages().size(), std::size_t{2});
         QVERIFY(exited);
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(shell.window->childWindows().isEmpty());
     }
 
@@ -523,7 +523,7 @@ class MainWindowTest : public QObject {
             [&w](QWidget* loading) { return w.formPosition(loading, 300, 300); });
         QCOMPARE(MainWindow::frameOf(b)->pos(), QPoint(60, 50));
         MainWindow::frameOf(b)->close();
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         // Not from the hex view, nor from a minimised window.
         ShowHexDumpWindow(*shell.window);
         QCOMPARE(shell.window->formPosition(&probe, 300, 300), QPoint(0, 0));
@@ -545,7 +545,7 @@ class MainWindowTest : public QObject {
         };
         shell.window->showChildWindow(QStringLiteral("frmStubborn"), [] { return new Stubborn; });
         shell.window->mnuWindowClose_Click();
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QCOMPARE(shell.window->childWindows().size(), 1);
         QCOMPARE(shell.window->childWindows()[0]->objectName(), QStringLiteral("frmStubborn"));
     }
@@ -556,7 +556,7 @@ class MainWindowTest : public QObject {
         ShowHexDumpWindow(*shell.window);
         OpenFakeForm(*shell.window, QStringLiteral("frmVtrLOS"));
         QVERIFY(shell.window->CloseAllForms());
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QCOMPARE(shell.window->childWindows().size(), 1);
         QCOMPARE(shell.window->childWindows()[0]->objectName(), QStringLiteral("frmKeyDump"));
         QVERIFY(shell.dialogs.calls().empty());

@@ -22,7 +22,6 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
-#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ports.h"
 #include "link/ui/key_link.h"
@@ -30,6 +29,7 @@
 #include "link/ui/production_window.h"
 #include "production_scenario.h"
 #include "sim_process.h"
+#include "simulated_tool.h"
 #include "ui_test_support.h"
 
 using namespace corvane;
@@ -37,31 +37,19 @@ using namespace corvane::test;
 
 namespace {
 
-// The real response time-out (a loaded machine must not turn a slow answer into a failure),
-// no port-open delay.
-constexpr ToolProtocol::Timing kTiming{20, 1000, 0};
-
 bool ProcessGone(qint64 pid) {
     return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// A shown main window with its key operations; the practice programmer not yet started.
-struct Bench {
-    PortWindowAcknowledger portWindows;
-    Shell shell;
-    KeyLink* link;
+// A shown main window with its key operations; the practice programmer not yet started. The
+// program starts its simulator itself, so the bench's own stays off. The history stays where
+// the settings say (each case has a data folder of its own): the settings file then holds only
+// what the practice stored, which is to be nothing.
+struct Bench : SimulatedTool {
     PracticeProgrammer* practice;
 
-    explicit Bench(int model = 50) : shell(model) {
-        link = InstallKeyOperations(*shell.window);
-        InstallKeyHistory(*shell.window);
-        link->tool().setTiming(kTiming);
-        practice = FindPracticeProgrammer(*link);
-    }
-    MainWindow& window() { return *shell.window; }
-    ScriptedDialogs& dialogs() { return shell.dialogs; }
-    QString panel(int n) { return window().statusPanel(n)->text(); }
-    void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
+    explicit Bench(int model = 50)
+        : SimulatedTool(model, History::SettingsDefault), practice(FindPracticeProgrammer(*link)) {}
     bool start() {
         window().findChild<QAction*>("mnuPortPractice")->trigger();
         return practice->running() && practice->window();
@@ -300,8 +288,10 @@ class PracticeTest : public QObject {
         QVERIFY(!b.shell.state.ProgrammerConnected);
         QCOMPARE(b.link->practicePort(), 0);
         QCOMPARE(b.link->portPath(17), DefaultPortPath(17));
-        // The simulator's end was not taken for a lost tool.
-        QTest::qWait(100);
+        // The simulator's end was not taken for a lost tool: the port was closed before it,
+        // and a loss reported until then would be queued by now.
+        QVERIFY(!b.link->tool().isPortOpen());
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(b.dialogs().messages().empty());
 
         QVERIFY(b.start());

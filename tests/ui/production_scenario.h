@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "link/ui/production_window.h"
+#include "ui_test_support.h"
 
 namespace corvane::test {
 
 // Steps run from a timer while the production loop runs its own waits: each waits for its
-// condition, then acts. A scenario that makes no progress for 15 s presses Exit, so the test
-// fails instead of hanging.
+// condition, then acts. A scenario that makes no progress for kWindowWaitMs presses Exit, so
+// the test fails instead of hanging.
 class Scenario {
   public:
     using Check = std::function<bool()>;
@@ -32,7 +33,7 @@ class Scenario {
                 act();
                 idle_.restart();
             }
-            if (idle_.elapsed() > 15000 && window.running()) {
+            if (idle_.elapsed() > kWindowWaitMs && window.running()) {
                 stalled_ = true;
                 window.cmdControl_Click();
             }

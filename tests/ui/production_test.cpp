@@ -10,7 +10,6 @@
 
 #include "app/ui/main_window.h"
 #include "app/ui/settings.h"
-#include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
 #include "link/ui/key_link.h"
 #include "link/ui/production_window.h"
@@ -18,6 +17,7 @@
 #include "production_scenario.h"
 #include "reports/parameter_check.h"
 #include "sim_process.h"
+#include "simulated_tool.h"
 #include "tests/support/check_rule_cases.h"
 #include "ui_test_support.h"
 
@@ -37,33 +37,10 @@ struct Observed {
     QString reason;
 };
 
-struct Bench {
-    PortWindowAcknowledger portWindows;
-    QTemporaryDir dir;
-    Shell shell{50};
-    KeyLink* link;
-    SimProcess sim;
-    std::string keyFile = dir.filePath(QStringLiteral("key.bin")).toStdString();
-
-    Bench() {
-        link = InstallKeyOperations(*shell.window);
-        InstallKeyHistory(*shell.window);
-        // The real response time-out: a loaded machine must not turn a slow answer into a failure.
-        link->tool().setTiming({20, 1000, 0});
-    }
-    ~Bench() { link->closeDevice(); }
-
+// The simulator holds a key unlike the image production writes.
+struct Bench : SimulatedTool {
     bool connect(const QStringList& simArgs) {
-        WriteImageFile(keyFile, PatternImage(1));
-        if (!sim.start(QStringList{"--key", QString::fromStdString(keyFile), "--verbose"} +
-                       simArgs)) {
-            return false;
-        }
-        auto settings = OpenSettings();
-        settings->setValue("port/path7", QString::fromStdString(sim.path()));
-        settings->sync();
-        int n = 7;
-        return link->OpenPort(n) == 0;
+        return SimulatedTool::connect(simArgs, PatternImage(1));
     }
 };
 

@@ -285,7 +285,7 @@ class ReportWindowsTest : public QObject {
         QVERIFY(log->isUnsaved());
 
         CloseParameterCheckLog(*shell.window);
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(!shell.log());
         CloseParameterCheckLog(*shell.window);  // nothing open: nothing happens
     }
@@ -322,7 +322,7 @@ class ReportWindowsTest : public QObject {
         MainWindow::frameOf(shell.log())->close();
         MainWindow::frameOf(shell.report())->close();
         MainWindow::frameOf(form)->close();
-        QTest::qWait(1);
+        QVERIFY(ProcessPostedEvents());
         expect(false, "all closed");
     }
 

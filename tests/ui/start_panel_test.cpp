@@ -45,8 +45,7 @@ class StartPanelTest : public QObject {
         OpenFakeForm(*shell.window, QStringLiteral("frmSecond"));
         MainWindow::frameOf(first)->close();
         // One window is still open: the panel stays away.
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(!panel->isVisible());
         shell.window->mnuWindowClose_Click();
         QTRY_VERIFY(panel->isVisible());

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "app/ui/settings.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "link/ui/open_port_window.h"
@@ -101,6 +103,16 @@ KeyImage ImageWithCrc(std::uint8_t formatVersion, std::uint8_t model) {
     return image;
 }
 
+bool ProcessPostedEvents() {
+    // Shared, so a marker that comes after a failed wait finds its flag still there.
+    auto arrived = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [arrived] { *arrived = true; }, Qt::QueuedConnection);
+    const bool came = QTest::qWaitFor([&arrived] { return *arrived; }, kWindowWaitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return came;
+}
+
 void OnNextModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -170,7 +182,7 @@ QStringList CloseChildWindowsByKey(MainWindow& main, const QStringList& kinds,
         }
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
         open.removeOne(kind);
-        QTest::qWaitFor([&main, &kind] { return !main.findChildWindow(kind); }, 2000);
+        QTest::qWaitFor([&main, &kind] { return !main.findChildWindow(kind); }, kWindowWaitMs);
         for (const QString& name : kinds) {
             if (open.contains(name) != (main.findChildWindow(name) != nullptr))
                 wrong << name + (open.contains(name) ? QStringLiteral(" closed with ") + kind

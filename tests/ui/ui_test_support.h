@@ -19,9 +19,18 @@
 namespace corvane::test {
 
 // The longest a window test waits for what the program does in its own time (a timer, the
-// simulator's answer, a menu coming up). A wait ends as soon as its condition holds, so the
-// bound only matters when the program fails.
-inline constexpr int kWindowWaitMs = 10000;
+// simulator's answer, a menu coming up, a database's reply). A wait ends as soon as its
+// condition holds, so the bound only matters when the program fails; it is generous because
+// a loaded machine must not turn a slow answer into a failure.
+inline constexpr int kWindowWaitMs = 20000;
+// The same for a job over tens of thousands of history rows.
+inline constexpr int kLongJobWaitMs = 3 * kWindowWaitMs;
+
+// Returns once the event loop has handled everything posted to it before the call (queued
+// signals, zero timers, deferred deletions): a marker posted behind them has come through.
+// After it, a check that nothing more happened means something, where after a fixed wait it
+// would only be a guess. False when the marker did not come within kWindowWaitMs.
+[[nodiscard]] bool ProcessPostedEvents();
 
 // Points the settings store at a fresh folder for as long as it lives.
 class IsolatedSettings {

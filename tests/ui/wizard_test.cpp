@@ -563,7 +563,8 @@ class WizardTest : public QObject {
             static_cast<QDialog*>(modal)->reject();
         });
         shell.window->action(QStringLiteral("mnuSetupWizard"))->trigger();
-        QTest::qWait(50);
+        // A wizard shown later would come from the event loop.
+        QVERIFY(ProcessPostedEvents());
         const auto asked = shell.dialogs.messages();
         QCOMPARE(asked.size(), std::size_t{1});
         QCOMPARE(asked[0].text,
@@ -595,7 +596,7 @@ class WizardTest : public QObject {
         });
         const KeyImage before = shell.state.KeyBuffer();
         shell.window->action(QStringLiteral("mnuSetupWizard"))->trigger();
-        QTest::qWait(50);
+        QVERIFY(ProcessPostedEvents());
         QVERIFY(!shown);
         QVERIFY(shell.state.KeyBuffer() == before);
     }
