@@ -34,7 +34,8 @@ std::optional<std::string> OptionValue(std::string_view piece) {
 std::int16_t ToInt16(double value) {
     const std::int64_t n = RoundHalfEven(value);
     // A number no port can have counts as no number at all: nothing is opened.
-    if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max())
+    if (n < std::numeric_limits<std::int16_t>::min() ||
+        n > std::numeric_limits<std::int16_t>::max())
         return 0;
     return static_cast<std::int16_t>(n);
 }
@@ -61,9 +62,9 @@ CommandLineOptions ParseCommandLine(std::string_view commandLine) {
             } else {
                 options.validTarget = false;
                 options.target = TargetId{0, 0};
-                options.messages.push_back({kProductName,
-                                            "Target Error\r\n\r\nPlease select a valid target model.",
-                                            MessageIcon::Critical});
+                options.messages.push_back(
+                    {kProductName, "Target Error\r\n\r\nPlease select a valid target model.",
+                     MessageIcon::Critical});
             }
         } else if (name == "prod") {
             options.specialFunctions = true;

@@ -94,7 +94,9 @@ std::string_view HelpFileName(Family family) {
     return FactsOf(family).helpFile;
 }
 
-std::span<const TargetEntry> ModelTable() { return kModelTable; }
+std::span<const TargetEntry> ModelTable() {
+    return kModelTable;
+}
 
 std::string TargetName(int targetModel, int targetType) {
     const bool variantMatters = FamilyOf(targetModel) == Family::Rpn;

@@ -32,9 +32,9 @@ struct TargetId {
 // One row of the model table.
 struct TargetEntry {
     TargetId id;
-    bool hasVariant;                   // model 43 sets no variant code
-    std::string_view displayName;      // what TargetName gives
-    std::string_view commandLine[2];   // values of the target option ("" when unused)
+    bool hasVariant;                  // model 43 sets no variant code
+    std::string_view displayName;     // what TargetName gives
+    std::string_view commandLine[2];  // values of the target option ("" when unused)
 };
 
 std::span<const TargetEntry> ModelTable();

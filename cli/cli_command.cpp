@@ -38,7 +38,9 @@ void CliContext::noteOutputError() {
     if (!out_.good() && outputError_ == 0) outputError_ = errno != 0 ? errno : EIO;
 }
 
-void CliContext::error(std::string_view text) { err_ << "corvane-cli: " << text << '\n'; }
+void CliContext::error(std::string_view text) {
+    err_ << "corvane-cli: " << text << '\n';
+}
 
 void CliContext::write(const void* data, std::size_t size) {
     errno = 0;
@@ -51,7 +53,9 @@ bool RegisterCliCommand(CliCommand command) {
     return true;
 }
 
-const std::vector<CliCommand>& CliCommands() { return Registry(); }
+const std::vector<CliCommand>& CliCommands() {
+    return Registry();
+}
 
 KeyFileRead ReadKeyFile(const std::string& path) {
     const FileRead file = ReadRegularFile(path, kKeySize);

@@ -18,10 +18,10 @@
 namespace corvane::cli {
 
 // Exit codes: each means the same in every command (the table of the help text).
-inline constexpr int kExitOk = 0;        // done; equal; no findings
-inline constexpr int kExitFindings = 1;  // differences or warnings found
-inline constexpr int kExitRefused = 2;   // the content is refused: invalid check value,
-                                         // parameter check errors, a JSON key refused
+inline constexpr int kExitOk = 0;          // done; equal; no findings
+inline constexpr int kExitFindings = 1;    // differences or warnings found
+inline constexpr int kExitRefused = 2;     // the content is refused: invalid check value,
+                                           // parameter check errors, a JSON key refused
 inline constexpr int kExitUnreadable = 3;  // an input cannot be read
 inline constexpr int kExitDevice = 4;      // the programmer or the key failed
 inline constexpr int kExitOutput = 5;      // output not written: a file or standard output
@@ -67,7 +67,7 @@ struct ParsedArgs {
 };
 
 class CliContext {
-public:
+  public:
     // `terminal`: standard output is a terminal, where texts from a key are shown with their
     // control characters escaped; to a file or a pipe they go as they are.
     CliContext(ParsedArgs args, bool crlf, std::ostream& out, std::ostream& err,
@@ -89,7 +89,7 @@ public:
     // by the end of the run the stream only knows that one did.
     int outputError() const { return outputError_; }
 
-private:
+  private:
     ParsedArgs args_;
     bool crlf_;
     bool terminal_;
@@ -103,7 +103,7 @@ private:
 struct CliCommand {
     std::string_view name;
     std::string_view synopsis;  // arguments after the name, e.g. "FILE [--target VALUE]"
-    std::string summary;  // owned: some summaries are put together at start-up
+    std::string summary;        // owned: some summaries are put together at start-up
     std::vector<OptionSpec> options;
     std::size_t minPositional = 0;
     std::size_t maxPositional = 0;

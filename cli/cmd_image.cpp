@@ -83,8 +83,8 @@ int RunInfo(CliContext& context) {
                                     : std::string(FamilyName(family)) + " family") +
             ")\r\n";
     if (family == Family::Rpn) {
-        text += "Model code: " + std::to_string(image[kOffsetRpnModel]) + ", variant code: " +
-                std::to_string(image[kOffsetRpnVariant]) + "\r\n";
+        text += "Model code: " + std::to_string(image[kOffsetRpnModel]) +
+                ", variant code: " + std::to_string(image[kOffsetRpnVariant]) + "\r\n";
     }
     int status = valid ? kExitOk : kExitRefused;
     if (target) {

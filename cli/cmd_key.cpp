@@ -260,14 +260,14 @@ class KeySession {
                 tool->portOpenFailed() && !missing.empty()) {
                 context.error(missing);
             } else if (tool->portOpenFailed()) {
-                context.error(path +
-                              (number && *number == usbPortNumber
-                                   ? ": the USB programming tool is not plugged in ("
-                                   : ": cannot open the device (") +
-                              PortOpenFailureReason(QString::fromStdString(path),
-                                                    tool->portErrorText())
-                                  .toStdString() +
-                              ")");
+                context.error(
+                    path +
+                    (number && *number == usbPortNumber
+                         ? ": the USB programming tool is not plugged in ("
+                         : ": cannot open the device (") +
+                    PortOpenFailureReason(QString::fromStdString(path), tool->portErrorText())
+                        .toStdString() +
+                    ")");
             } else {
                 context.error(notAnswering());
             }

@@ -13,7 +13,8 @@
 using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kMaxFrame = dkwire::kResponseHeader + dkwire::kKeyBytes + dkwire::kCrcBytes;
+    constexpr std::size_t kMaxFrame =
+        dkwire::kResponseHeader + dkwire::kKeyBytes + dkwire::kCrcBytes;
     fuzz::Input input(data, size);
     const std::uint8_t command = dkwire::kHello + input.byte() % 4;
     std::vector<std::uint8_t> buffer;
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frame[1] == (command | dkwire::kResponseFlag)) {
                 const std::vector<std::uint8_t> payload(frame.begin() + dkwire::kResponseHeader,
                                                         frame.end() - dkwire::kCrcBytes);
-                fuzz::Require(payload.size() == length - dkwire::kResponseHeader -
-                                                    dkwire::kCrcBytes);
+                fuzz::Require(payload.size() ==
+                              length - dkwire::kResponseHeader - dkwire::kCrcBytes);
             }
             // The library takes one frame per request; the rest of the line is dropped with it.
             buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));

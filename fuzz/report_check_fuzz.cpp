@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string shown = DisplayedBufferReport(image, report);
     fuzz::Require(shown.size() >= text.size());
 
-    ParameterCheckContext check{target.model, (flags & 1) != 0, report.timeText,
-                                report.dateText};
+    ParameterCheckContext check{target.model, (flags & 1) != 0, report.timeText, report.dateText};
     const ParameterCheckResult result = CheckParameters(image, check);
     fuzz::Require(result.ran == (FamilyOf(target.model) != Family::None));
     fuzz::Require(result.ran || (result.errors == 0 && result.warnings == 0));

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::int32_t result = TakeReadBlockResponse(response, block, image);
             if (result != kResultOk) fuzz::Require(image == before);
             for (std::size_t i = 0; i < kKeySize; ++i) {
-                const bool inBlock = block >= 0 && i / kBlockSize == static_cast<std::size_t>(block);
+                const bool inBlock =
+                    block >= 0 && i / kBlockSize == static_cast<std::size_t>(block);
                 if (!inBlock) fuzz::Require(image[i] == before[i]);
             }
             break;

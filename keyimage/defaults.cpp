@@ -116,10 +116,17 @@ void ResetForWizard(KeyImage& to, const KeyImage& from, const KeyLayout& L) {
 KeyImage MakeDefaultBuffer(int targetModel, int targetType) {
     KeyImage image{};
     switch (FamilyOf(targetModel)) {
-        case Family::Vtr: FillVtr(image); break;
-        case Family::Vtr2: FillVtr2(image); break;
-        case Family::Rpn: FillRpn(image, targetModel, targetType); break;
-        case Family::None: break;
+        case Family::Vtr:
+            FillVtr(image);
+            break;
+        case Family::Vtr2:
+            FillVtr2(image);
+            break;
+        case Family::Rpn:
+            FillRpn(image, targetModel, targetType);
+            break;
+        case Family::None:
+            break;
     }
     SetBufferCRC(image);
     return image;

@@ -25,8 +25,12 @@ std::uint16_t StoredChecksum(const KeyImage& image) {
     return static_cast<std::uint16_t>(image[kOffsetCrcHigh] * 256 + image[kOffsetCrcLow]);
 }
 
-std::string ChecksumHexText(std::uint16_t value) { return HexUpper(value); }
+std::string ChecksumHexText(std::uint16_t value) {
+    return HexUpper(value);
+}
 
-std::string ChecksumDecimalText(std::uint16_t value) { return std::to_string(value); }
+std::string ChecksumDecimalText(std::uint16_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace corvane

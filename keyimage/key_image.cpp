@@ -46,9 +46,13 @@ std::string TwoParagraphs(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-const std::array<std::uint16_t, 256>& CRCTable() { return kCrcTable; }
+const std::array<std::uint16_t, 256>& CRCTable() {
+    return kCrcTable;
+}
 
-CrcValue CalcCRC(const std::uint8_t* data, std::size_t count) { return CalcCrcOver(data, count); }
+CrcValue CalcCRC(const std::uint8_t* data, std::size_t count) {
+    return CalcCrcOver(data, count);
+}
 
 CrcValue CalcTextCRC(std::string_view text, std::size_t count) {
     return CalcCrcOver(text.data(), std::min(count, text.size()));
@@ -100,7 +104,8 @@ HeaderCheckResult CheckImageHeader(const KeyImage& image, int targetModel, bool 
     const std::string appAreaTitle = "Datakey Application Specific Buffer Error";
     const std::string appAreaAdvice =
         "The resulting data shown in the Parameter Forms may not be correct. Please check the "
-        "ZTX web site (" + web + ") for a newer version of Corvane.";
+        "ZTX web site (" +
+        web + ") for a newer version of Corvane.";
     const std::string rewriteAdvice =
         "The resulting data shown in the Parameter Forms may not be correct. The Datakey "
         "should be rewritten with the correctly formatted data.";
@@ -125,11 +130,12 @@ HeaderCheckResult CheckImageHeader(const KeyImage& image, int targetModel, bool 
         } else {
             result.messages.push_back(
                 {appAreaTitle,
-                 TwoParagraphs("The Application Specific Buffer contents read from the Datakey does "
-                               "not match this version of the Corvane program (v" +
-                                   std::to_string(context.versionMajor) + "." +
-                                   std::to_string(context.versionMinor) + ").",
-                               appAreaAdvice),
+                 TwoParagraphs(
+                     "The Application Specific Buffer contents read from the Datakey does "
+                     "not match this version of the Corvane program (v" +
+                         std::to_string(context.versionMajor) + "." +
+                         std::to_string(context.versionMinor) + ").",
+                     appAreaAdvice),
                  MessageIcon::Critical});
             result.appBufferValid = false;
         }

@@ -26,8 +26,10 @@ void RunLoopFor(QEventLoop& loop, int ms, bool recheck = false) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (ms >= 0) timer.start(recheck && ms > kRecheckMs ? kRecheckMs : ms);
-    else if (recheck) timer.start(kRecheckMs);
+    if (ms >= 0)
+        timer.start(recheck && ms > kRecheckMs ? kRecheckMs : ms);
+    else if (recheck)
+        timer.start(kRecheckMs);
     Waiters().push_back(&loop);
     loop.exec();
     std::erase(Waiters(), &loop);

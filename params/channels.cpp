@@ -10,10 +10,11 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kVtr2Labels = {
-    "ph1", "ph5", "ph2", "ph6", " 2P", " 6P", "ph3", "ph7", "ph4", "ph8", " 4P", " 8P", "olA", "olB"};
-constexpr std::array<std::string_view, 12> kOtherLabels = {
-    " 1", " 2", "2P", " 3", " 4", "4P", " 5", " 6", "6P", " 7", " 8", "8P"};
+constexpr std::array<std::string_view, 14> kVtr2Labels = {"ph1", "ph5", "ph2", "ph6", " 2P",
+                                                          " 6P", "ph3", "ph7", "ph4", "ph8",
+                                                          " 4P", " 8P", "olA", "olB"};
+constexpr std::array<std::string_view, 12> kOtherLabels = {" 1", " 2", "2P", " 3", " 4", "4P",
+                                                           " 5", " 6", "6P", " 7", " 8", "8P"};
 
 }  // namespace
 

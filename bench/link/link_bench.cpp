@@ -85,8 +85,7 @@ void Command(benchmark::State& state, bool write) {
     QTemporaryDir dir;
     const QString keyFile = dir.filePath(QStringLiteral("key.key"));
     QProcess make;
-    make.start(QStringLiteral(CORVANE_CLI_PATH),
-               {"new", "--target", "vtr-3316", "-o", keyFile});
+    make.start(QStringLiteral(CORVANE_CLI_PATH), {"new", "--target", "vtr-3316", "-o", keyFile});
     make.waitForFinished(10000);
     Simulator sim({"--key", dir.filePath(QStringLiteral("sim.key"))});
     if (!write) {
@@ -137,10 +136,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             const double seconds = run.GetAdjustedRealTime() / 1000.0;  // reported in ms
             const double ratio = seconds / kFloorS;
-            std::printf("%-28s %.4f s  ratio %.4f to the floor %.4f s (presence poll and 16 "
-                        "blocks); limit %.2f: %s\n",
-                        run.benchmark_name().c_str(), seconds, ratio, kFloorS, kGoalRatio,
-                        ratio <= kGoalRatio ? "within" : "OVER");
+            std::printf(
+                "%-28s %.4f s  ratio %.4f to the floor %.4f s (presence poll and 16 "
+                "blocks); limit %.2f: %s\n",
+                run.benchmark_name().c_str(), seconds, ratio, kFloorS, kGoalRatio,
+                ratio <= kGoalRatio ? "within" : "OVER");
         }
     }
 };

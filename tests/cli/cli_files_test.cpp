@@ -25,7 +25,8 @@ std::string DefaultImage() {
 }
 
 int EntriesIn(const fs::path& folder) {
-    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(CliHelp, WholeText) {

@@ -51,7 +51,8 @@ TEST(Cli, NewWritesTheDefaultImage) {
         const char* value;
         int model;
         int type;
-    } cases[] = {{"vtr-316", 40, 1}, {"VTRip3316", 51, 1}, {" 7740rpn-alt ", 8, 20}, {"7740voriz", 8, 1}};
+    } cases[] = {
+        {"vtr-316", 40, 1}, {"VTRip3316", 51, 1}, {" 7740rpn-alt ", 8, 20}, {"7740voriz", 8, 1}};
     for (const auto& c : cases) {
         const std::string path = dir.file("out.key");
         const CliRun run = RunCli({"new", "--target", c.value, "-o", path});
@@ -122,10 +123,12 @@ TEST(Cli, InfoExitCodes) {
         {{"info", longFile}, 0, {"Check value: valid"}},
         {{"info", good, "--target", "7740rpn"},
          1,
-         {"Datakey Format Version Error\n", "(32) does not match the version of this program (129).",
-          "Datakey Model Version Error\n", "(26) does not match the target model of this program (8)."}},
+         {"Datakey Format Version Error\n",
+          "(32) does not match the version of this program (129).", "Datakey Model Version Error\n",
+          "(26) does not match the target model of this program (8)."}},
         {{"info", corrupt}, 2, {"Check value: INVALID"}},
-        {{"info", corrupt, "--target", "vtr-3316"}, 2,
+        {{"info", corrupt, "--target", "vtr-3316"},
+         2,
          {"Read File Data Error: Invalid Data Check Value"}},
         {{"info", shortFile}, 3, {}},
         {{"info", dir.file("absent.key")}, 3, {}},

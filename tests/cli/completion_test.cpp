@@ -41,7 +41,8 @@ TEST(CliCompletion, CommandsOptionsTargetsAndFiles) {
         std::string offered;
     } cases[] = {
         {"corvane-cli \"\"",
-         "help new hex info export import diff check report status read write verify history agency\n"},
+         "help new hex info export import diff check report status read write verify history "
+         "agency\n"},
         {"corvane-cli im", "import\n"},
         {"corvane-cli help ex", "export\n"},
         {"corvane-cli help export \"\"", "\n"},

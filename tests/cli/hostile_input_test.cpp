@@ -164,8 +164,9 @@ TEST(HostileJson, EachTextIsRefusedWithOneLineAndNothingWritten) {
             << FirstLine(run.err).substr(0, 400);
         EXPECT_LE(Lines(run.err), 21u) << c.what;
         EXPECT_LE(FirstLine(run.err).size(), 400u) << c.what;
-        EXPECT_EQ(std::count_if(run.err.begin(), run.err.end(),
-                                [](char ch) { return ch != '\n' && (ch >= 0 && (ch < 32 || ch == 127)); }),
+        EXPECT_EQ(std::count_if(
+                      run.err.begin(), run.err.end(),
+                      [](char ch) { return ch != '\n' && (ch >= 0 && (ch < 32 || ch == 127)); }),
                   0)
             << c.what;
         EXPECT_TRUE(run.out.empty()) << c.what;

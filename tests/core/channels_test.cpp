@@ -14,11 +14,11 @@ TEST(ChannelLabel, NumbersAndLabelsPerFamily) {
         const char* expected;
     };
     const Case cases[] = {
-        {3, false, 50, "3"},    {23, false, 40, "23"},  {5, true, 50, " 2P"}, {5, true, 40, " 4"},
-        {5, true, 8, " 4"},     {13, true, 51, "olA"},  {14, true, 50, "olB"}, {13, true, 40, "13"},
-        {15, true, 50, "15"},   {15, true, 40, "15"},   {1, true, 50, "ph1"}, {12, true, 51, " 8P"},
-        {1, true, 46, " 1"},    {3, true, 40, "2P"},    {12, true, 40, "8P"}, {32, true, 40, "32"},
-        {0, true, 40, "0"},     {6, true, 0, "4P"},
+        {3, false, 50, "3"},  {23, false, 40, "23"}, {5, true, 50, " 2P"},  {5, true, 40, " 4"},
+        {5, true, 8, " 4"},   {13, true, 51, "olA"}, {14, true, 50, "olB"}, {13, true, 40, "13"},
+        {15, true, 50, "15"}, {15, true, 40, "15"},  {1, true, 50, "ph1"},  {12, true, 51, " 8P"},
+        {1, true, 46, " 1"},  {3, true, 40, "2P"},   {12, true, 40, "8P"},  {32, true, 40, "32"},
+        {0, true, 40, "0"},   {6, true, 0, "4P"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChannelLabel(c.n, c.labels, c.model), c.expected)

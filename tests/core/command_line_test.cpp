@@ -47,7 +47,8 @@ TEST(ParseCommandLine, TargetValues) {
             EXPECT_TRUE(o.settings.empty()) << c.line;
             ASSERT_EQ(o.messages.size(), 1u) << c.line;
             EXPECT_EQ(o.messages[0].title, "Corvane");
-            EXPECT_EQ(o.messages[0].text, "Target Error\r\n\r\nPlease select a valid target model.");
+            EXPECT_EQ(o.messages[0].text,
+                      "Target Error\r\n\r\nPlease select a valid target model.");
             EXPECT_EQ(o.messages[0].icon, MessageIcon::Critical);
         }
     }
@@ -71,9 +72,9 @@ TEST(ParseCommandLine, PortNumbers) {
         const char* line;
         std::int16_t port;
     };
-    const Case cases[] = {{"/comm=3", 3},      {"/comm=x", 0},      {"/comm= 12abc", 12},
-                          {"/comm=-1", -1},    {"/comm=2.5", 2},    {"/comm=3.5", 4},
-                          {"/comm=99999", 0},  {"/COMMPORT=7", 7}};
+    const Case cases[] = {{"/comm=3", 3},     {"/comm=x", 0},    {"/comm= 12abc", 12},
+                          {"/comm=-1", -1},   {"/comm=2.5", 2},  {"/comm=3.5", 4},
+                          {"/comm=99999", 0}, {"/COMMPORT=7", 7}};
     for (const Case& c : cases) {
         const auto o = ParseCommandLine(c.line);
         EXPECT_TRUE(o.portGiven) << c.line;

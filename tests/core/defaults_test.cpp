@@ -82,7 +82,8 @@ std::vector<ByteRun> Rpn(int model, int type) {
         {61, 63, {0xFF, 0xFF, 0x03}},
         {64, 66, {0xFF, 0xFF, 0x03}},
         {67, 69, {0xFF, 0xFF, 0x03}},
-        {73, 75, alt ? std::vector<std::uint8_t>{4, 0x45, 0x04} : std::vector<std::uint8_t>{6, 0, 0}},
+        {73, 75,
+         alt ? std::vector<std::uint8_t>{4, 0x45, 0x04} : std::vector<std::uint8_t>{6, 0, 0}},
         {76, 77, {0x10, 0x10}},
         {123, 123, {2}},
         {124, 127, {100, 1, 168, 192}},
@@ -99,17 +100,17 @@ TEST(DefaultBuffer, EveryTargetMatchesItsFamilyTable) {
         std::vector<ByteRun> runs;
     };
     const Case cases[] = {
-        {40, 1, kVtr},   {41, 9, kVtr},      {42, 54, kVtr},     {43, 0, kVtr},
-        {44, 56, kVtr},  {45, 57, kVtr},     {46, 1, kVtr},      {50, 1, kVtr2},
-        {51, 1, kVtr2},  {7, 1, Rpn(7, 1)},  {7, 20, Rpn(7, 20)}, {8, 1, Rpn(8, 1)},
+        {40, 1, kVtr},       {41, 9, kVtr},     {42, 54, kVtr},      {43, 0, kVtr},
+        {44, 56, kVtr},      {45, 57, kVtr},    {46, 1, kVtr},       {50, 1, kVtr2},
+        {51, 1, kVtr2},      {7, 1, Rpn(7, 1)}, {7, 20, Rpn(7, 20)}, {8, 1, Rpn(8, 1)},
         {8, 20, Rpn(8, 20)},
     };
     for (const Case& c : cases) {
         const KeyImage image = MakeDefaultBuffer(c.model, c.type);
         const KeyImage expected = Expected(c.runs);
         for (std::size_t o = 0; o < kKeySize; ++o) {
-            EXPECT_EQ(image[o], expected[o]) << "model " << c.model << " type " << c.type
-                                             << " offset " << o;
+            EXPECT_EQ(image[o], expected[o])
+                << "model " << c.model << " type " << c.type << " offset " << o;
         }
         EXPECT_TRUE(CheckBufferCRC(image));
     }
@@ -131,10 +132,14 @@ KeyImage Scribbled() {
 // Offsets NewBuffer(wizard) may change for a family; everything else must stay as it was.
 std::vector<std::pair<std::size_t, std::size_t>> WizardResets(int model) {
     switch (FamilyOf(model)) {
-        case Family::Vtr: return {{0, 0}, {63, 66}, {83, 110}, {146, 157}, {302, 439}};
-        case Family::Vtr2: return {{0, 0}, {63, 66}, {83, 118}, {215, 226}, {372, 500}};
-        case Family::Rpn: return {{0, 0}, {52, 72}, {151, 506}, {508, 509}};
-        case Family::None: break;
+        case Family::Vtr:
+            return {{0, 0}, {63, 66}, {83, 110}, {146, 157}, {302, 439}};
+        case Family::Vtr2:
+            return {{0, 0}, {63, 66}, {83, 118}, {215, 226}, {372, 500}};
+        case Family::Rpn:
+            return {{0, 0}, {52, 72}, {151, 506}, {508, 509}};
+        case Family::None:
+            break;
     }
     return {};
 }

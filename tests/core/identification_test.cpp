@@ -129,10 +129,11 @@ TEST(CheckImageHeader, RpnImageUnderVtrTargetIsOnlyAFormatVersionError) {
     const auto result = CheckImageHeader(image, 40, true, false, kContext);
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0].title, "Datakey Format Version Error");
-    EXPECT_EQ(result.messages[0].text,
-              "The Datakey Format Version read from the Datakey (129) does not match the version of "
-              "this program (1).\r\n\r\n" +
-                  kAdviceRewrite);
+    EXPECT_EQ(
+        result.messages[0].text,
+        "The Datakey Format Version read from the Datakey (129) does not match the version of "
+        "this program (1).\r\n\r\n" +
+            kAdviceRewrite);
 }
 
 TEST(CheckImageHeader, VtrImageUnderRpnTargetGivesFormatThenModel) {
@@ -141,8 +142,9 @@ TEST(CheckImageHeader, VtrImageUnderRpnTargetGivesFormatThenModel) {
     ASSERT_EQ(result.messages.size(), 2u);
     EXPECT_NE(result.messages[0].text.find("(1) does not match the version of this program (129)"),
               std::string::npos);
-    EXPECT_NE(result.messages[1].text.find("(0) does not match the target model of this program (8)"),
-              std::string::npos);
+    EXPECT_NE(
+        result.messages[1].text.find("(0) does not match the target model of this program (8)"),
+        std::string::npos);
 }
 
 TEST(CheckImageHeader, Vtr2KeyWithEveryFaultShowsAllInOrder) {

@@ -14,13 +14,27 @@ TEST(TargetName, ModelTable) {
         const char* name;
     };
     const Case cases[] = {
-        {40, 1, "VTR-316"},    {41, 9, "VTR-220"},     {42, 54, "VTR-48VDC"},   {43, 0, "VTR-48H"},
-        {44, 56, "VTR-12VDC"}, {45, 57, "VTR-24VDC"},  {46, 1, "VTRip-316"},    {50, 1, "VTR-3316"},
-        {51, 1, "VTRip-3316"}, {7, 1, "7740R"},        {7, 20, "7740R-ALT"},    {8, 1, "7740RPN(ip)"},
+        {40, 1, "VTR-316"},
+        {41, 9, "VTR-220"},
+        {42, 54, "VTR-48VDC"},
+        {43, 0, "VTR-48H"},
+        {44, 56, "VTR-12VDC"},
+        {45, 57, "VTR-24VDC"},
+        {46, 1, "VTRip-316"},
+        {50, 1, "VTR-3316"},
+        {51, 1, "VTRip-3316"},
+        {7, 1, "7740R"},
+        {7, 20, "7740R-ALT"},
+        {8, 1, "7740RPN(ip)"},
         {8, 20, "7740RPN-ALT"},
         // The variant only matters for the Rpn family.
-        {40, 99, "VTR-316"},   {50, 0, "VTR-3316"},    {7, 9, ""},              {8, 0, ""},
-        {0, 0, ""},            {47, 1, ""},            {52, 1, ""},
+        {40, 99, "VTR-316"},
+        {50, 0, "VTR-3316"},
+        {7, 9, ""},
+        {8, 0, ""},
+        {0, 0, ""},
+        {47, 1, ""},
+        {52, 1, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TargetName(c.model, c.type), c.name) << c.model << "/" << c.type;
@@ -61,11 +75,12 @@ TEST(Targets, FamiliesAndLayouts) {
 }
 
 TEST(Targets, DialogPreselectionAndSelection) {
-    const std::pair<int, int> preselect[] = {{46, 1}, {41, 2}, {45, 3}, {8, 4}, {50, 6}, {51, 7},
+    const std::pair<int, int> preselect[] = {{46, 1}, {41, 2}, {45, 3}, {8, 4},  {50, 6}, {51, 7},
                                              {0, 0},  {7, 0},  {40, 0}, {42, 0}, {43, 0}, {44, 0}};
     for (auto [model, index] : preselect) EXPECT_EQ(TargetDialogIndex(model), index) << model;
 
-    const TargetId chosen[] = {{40, 1}, {46, 1}, {41, 9}, {45, 57}, {8, 1}, {8, 1}, {50, 1}, {51, 1}};
+    const TargetId chosen[] = {{40, 1}, {46, 1}, {41, 9}, {45, 57},
+                               {8, 1},  {8, 1},  {50, 1}, {51, 1}};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(TargetDialogSelection(i), chosen[i]) << i;
     // Every entry's model preselects an entry that stands for the same pair.
     for (int i = 0; i < 8; ++i) {

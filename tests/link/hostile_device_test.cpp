@@ -104,16 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
                            Pause(200);
                        }
                    }},
-        BabbleCase{"PlausibleLengthThenTrickle",
-                   [](PtyPeer& p) {
-                       p.writeAll({dkwire::kSync, dkwire::kRead | dkwire::kResponseFlag, 0, 0x00,
-                                   0x02});
-                       while (!p.stopping()) {
-                           p.writeAll({0x42});
-                           p.read(0);
-                           Pause(200);
-                       }
-                   }}),
+        BabbleCase{
+            "PlausibleLengthThenTrickle",
+            [](PtyPeer& p) {
+                p.writeAll({dkwire::kSync, dkwire::kRead | dkwire::kResponseFlag, 0, 0x00, 0x02});
+                while (!p.stopping()) {
+                    p.writeAll({0x42});
+                    p.read(0);
+                    Pause(200);
+                }
+            }}),
     [](const testing::TestParamInfo<BabbleCase>& info) { return std::string(info.param.name); });
 
 TEST(ToolFlood, InputOutsideAnExchangeStaysBounded) {
@@ -144,9 +144,12 @@ TEST(DeviceSimulator, RefusesOptionNumbersOutOfRange) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("tool"));
     const QStringList cases[] = {
-        {"--junk", "status:1:4294967295"}, {"--junk", "status:1:0"},
-        {"--junk-after", "read:99999999999:3"}, {"--silent", "status:-1"},
-        {"--code", "read:4294967296:2"},    {"--firmware-version", "256"},
+        {"--junk", "status:1:4294967295"},
+        {"--junk", "status:1:0"},
+        {"--junk-after", "read:99999999999:3"},
+        {"--silent", "status:-1"},
+        {"--code", "read:4294967296:2"},
+        {"--firmware-version", "256"},
         {"--unplug-at", "write:1x"},
     };
     for (const QStringList& options : cases) {
