@@ -22,10 +22,10 @@
 
 #include <map>
 
-#include "app/ui/desktop_habits.h"
 #include "app/ui/recent_files.h"
 #include "app/ui/start_panel.h"
 #include "keyimage/defaults.h"
+#include "keyimage/ui/desktop_habits.h"
 #include "keyimage/ui/key_file_commands.h"
 #include "params/ui/parameter_form.h"
 #include "params/ui/parameter_forms.h"

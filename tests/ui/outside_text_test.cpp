@@ -36,7 +36,6 @@
 #include <unistd.h>
 
 #include "app/ui/about_dialog.h"
-#include "app/ui/desktop_habits.h"
 #include "app/ui/help_window.h"
 #include "app/ui/plain_text.h"
 #include "app/ui/recent_files.h"
@@ -44,6 +43,7 @@
 #include "app/ui/start_panel.h"
 #include "history/ui/key_history.h"
 #include "keyimage/defaults.h"
+#include "keyimage/ui/desktop_habits.h"
 #include "link/ui/key_link.h"
 #include "link/ui/practice_window.h"
 #include "params/ui/parameter_forms.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ui/desktop_habits.h"
+#include "keyimage/ui/desktop_habits.h"
 
 #include <QAction>
 #include <QDir>
