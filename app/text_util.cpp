@@ -156,6 +156,21 @@ std::string QuotedForMessage(std::string_view text, std::size_t limit) {
            std::to_string(count - limit) + " more character" + (count - limit > 1 ? "s" : "") + ")";
 }
 
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string CrLfToLf(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -48,4 +48,7 @@ std::string QuotedForMessage(std::string_view text, std::size_t limit = kQuotedL
 // CR LF becomes LF, for printing texts the program builds with CR LF.
 std::string CrLfToLf(std::string_view s);
 
+// A key text (one character per byte, codes 0 to 255) as UTF-8, for JSON and the history.
+std::string Latin1ToUtf8(std::string_view bytes);
+
 }  // namespace corvane

@@ -17,21 +17,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Key texts are bytes; in JSON each byte is the character of that code (Latin-1), so every
-// text a key holds has a JSON form and comes back as the same bytes.
-std::string BytesToUtf8(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
+// text a key holds has a JSON form (Latin1ToUtf8) and comes back as the same bytes.
 // The bytes of a UTF-8 text whose characters all lie from U+0001 to U+00FF; nullopt otherwise.
 std::optional<std::string> Utf8ToBytes(const std::string& text) {
     std::string out;
@@ -63,10 +49,10 @@ std::string Address(const std::array<std::uint8_t, 4>& a) {
 }
 
 Json EthernetJson(const EthernetParams& e) {
-    return Json{{"loadFromKey", e.loadFromKey},       {"dhcpClient", e.dhcpClient},
-                {"dhcpServer", e.dhcpServer},         {"ipAddress", Address(e.ip)},
-                {"subnetMask", Address(e.subnet)},    {"gateway", Address(e.gateway)},
-                {"hostName", BytesToUtf8(e.hostName)}};
+    return Json{{"loadFromKey", e.loadFromKey},        {"dhcpClient", e.dhcpClient},
+                {"dhcpServer", e.dhcpServer},          {"ipAddress", Address(e.ip)},
+                {"subnetMask", Address(e.subnet)},     {"gateway", Address(e.gateway)},
+                {"hostName", Latin1ToUtf8(e.hostName)}};
 }
 
 Json PermissiveList(const Permissives& p) {
@@ -157,8 +143,8 @@ Json VtrJson(const VtrKey& k) {
     Json unit{{"minimumFlashSeconds", u.minFlash},
               {"supply12VMonitor", u.supply12V},
               {"amu", Json::array({u.amu[0], u.amu[1], u.amu[2], u.amu[3]})},
-              {"monitorId", BytesToUtf8(u.monitorId)},
-              {"userId", BytesToUtf8(u.userId)},
+              {"monitorId", Latin1ToUtf8(u.monitorId)},
+              {"userId", Latin1ToUtf8(u.userId)},
               {"ethernet", EthernetJson(u.ethernet)}};
     Json scale = Json::array();
     Json threshold = Json::array();
@@ -191,8 +177,8 @@ Json Vtr2Json(const Vtr2Key& k) {
               {"supply48VMonitor", u.supply48V},
               {"hdfu2Monitor", u.hdfu2},
               {"switchPackChannels", ChannelList(u.channelEnable, 32)},
-              {"monitorId", BytesToUtf8(u.monitorId)},
-              {"userId", BytesToUtf8(u.userId)},
+              {"monitorId", Latin1ToUtf8(u.monitorId)},
+              {"userId", Latin1ToUtf8(u.userId)},
               {"ethernet", EthernetJson(u.ethernet)}};
     Json current = Json::object();
     for (int c = 0; c < 3; ++c) {
@@ -229,7 +215,7 @@ Json RpnJson(const RpnKey& k) {
         {"comm1", CommJson(u.comm1)},
         {"comm2", CommJson(u.comm2)},
         {"monitorIdNumber", u.monitorIdNumber},
-        {"monitorName", BytesToUtf8(u.monitorName)},
+        {"monitorName", Latin1ToUtf8(u.monitorName)},
         {"flashingYellowArrows", Json{{"mode", kRpnFyaModes[static_cast<int>(u.fya.mode)]},
                                       {"pairs", pairs},
                                       {"flashRateFaultDisabled", u.fya.flashRateFaultDisabled}}},

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/text_util.h"
+
 namespace corvane {
 
 namespace {
@@ -90,22 +92,6 @@ static_assert(FieldSizesMatchTheModel(kVtrLayout) && FieldSizesMatchTheModel(kVt
 static_assert(kVtrLayout.outputAssembly.size() == std::tuple_size_v<decltype(VtrUnitData::amu)>);
 static_assert(kVtr2Layout.channelEnable.size() == kVtr2Layout.channelSetBytes);
 static_assert(kRpnLayout.monitorIdNumber.size() == sizeof(RpnUnitData::monitorIdNumber));
-
-// Key texts are one byte per character, codes 0 to 255.
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
