@@ -41,8 +41,9 @@ TYPED
   timeout 40 script -qec "bash --norc --noprofile -i" /dev/null <"$scratch/typed" \
     >"$scratch/screen" 2>&1
   screen="$(tr -d '\r' <"$scratch/screen" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g')"
-  # The background job's answer may land on the line of the next prompt.
-  grep -qE '(^|[#$] )inserted$' <<<"$screen" || fail "no answer to insert from the background job"
+  # The background job writes to the terminal while the shell echoes the next typed lines, so
+  # its answer may land anywhere on a line; no typed line holds the word.
+  grep -q 'inserted' <<<"$screen" || fail "no answer to insert from the background job"
   grep -q 'Stopped' <<<"$screen" && fail "the background simulator was stopped"
   grep -q '^WAITED 0$' <<<"$screen" || fail "the simulator did not end on quit"
   [ ! -e "$pipe" ] && [ ! -e "$link" ] || fail "the pipe or link was left behind"
