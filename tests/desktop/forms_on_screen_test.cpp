@@ -107,12 +107,12 @@ class FormsOnScreenTest : public QObject {
         StartPanel* panel = InstallStartPanel(w);
         w.resize(1000, 640);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kWindowWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kWindowWaitMs);
         for (const QStringList& files : RecentListChanges()) {
             panel->setRecentFiles(files);
             SettleStartPanel();
-            QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(StartPanelLayoutProblem(*panel), QString(), kWindowWaitMs);
             QVERIFY(w.mdiArea()->viewport()->rect().contains(panel->geometry()));
         }
     }

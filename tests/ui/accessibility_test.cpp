@@ -254,7 +254,7 @@ class AccessibilityTest : public QObject {
         Shell shell(model);
         InstallParameterForms(*shell.window);
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         ParameterForm* f = OpenParameterForm(*shell.window, form.toStdString());
         QList<QCheckBox*> boxes;
         for (QCheckBox* b : f->findChildren<QCheckBox*>())
@@ -326,7 +326,7 @@ class AccessibilityTest : public QObject {
             Shell shell(50);
             StartPanel* panel = InstallStartPanel(*shell.window);
             shell.window->show();
-            QTRY_VERIFY(panel->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kWindowWaitMs);
             QStringList names;
             TreeNames(QAccessible::queryAccessibleInterface(shell.window.get()), names);
             for (const char* start : {"Start", "New Key", "Open Key File...", "Setup Wizard..."})

@@ -548,7 +548,7 @@ void ChannelFormsTest::setToDefaultOnlySetsControls() {
     QVERIFY(shell.state.BufferModified());
     Button(f, QStringLiteral("cmdClose"))->click();  // right after a save: no question
     QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
-    QTRY_VERIFY(!shell.window->findChildWindow(form));
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(form), kWindowWaitMs);
 }
 
 void ChannelFormsTest::closingQuestion_data() {
@@ -610,7 +610,7 @@ void ChannelFormsTest::closingQuestion() {
     QCOMPARE(shell.window->findChildWindow(form), f);
     QVERIFY(f->FormDirty());
     MainWindow::frameOf(f)->close();  // the window's close box asks the same
-    QTRY_VERIFY(!shell.window->findChildWindow(form));
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(form), kWindowWaitMs);
 
     const std::vector<MessageRequest> asked = shell.dialogs.messages();
     QCOMPARE(asked.size(), std::size_t{2});
@@ -631,7 +631,7 @@ void ChannelFormsTest::closingQuestion() {
     f = shell.open(form.toLatin1().constData());
     QVERIFY(!f->FormDirty());
     Button(f, QStringLiteral("cmdClose"))->click();
-    QTRY_VERIFY(!shell.window->findChildWindow(form));
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(form), kWindowWaitMs);
     QCOMPARE(shell.dialogs.messages().size(), std::size_t{2});
 }
 
@@ -708,7 +708,7 @@ void ChannelFormsTest::focusFollowsTheMouseOverEveryArray() {
     for (const Case& c : cases) {
         FormShell shell(c.model);
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         ParameterForm* f = shell.open(c.form);
         QAbstractButton* box = Button(f, QString::fromLatin1(c.box));
         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), box->mapToGlobal(QPointF(3, 3)),
@@ -723,12 +723,12 @@ void ChannelFormsTest::focusFollowsTheMouseOverEveryArray() {
 void ChannelFormsTest::accessKeysFromACheckBox() {
     FormShell shell(8);
     shell.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
     ParameterForm* f = shell.open("frmRpnRedFail");
     QAbstractButton* box = Button(f, QStringLiteral("chkEnableCh(17)"));
     box->setChecked(false);
     box->setFocus();
-    QTRY_VERIFY(box->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kWindowWaitMs);
     QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(box->isChecked());
@@ -737,7 +737,8 @@ void ChannelFormsTest::accessKeysFromACheckBox() {
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(At(shell.state.KeyBuffer(), 52, 3).toHex(), QByteArray("ffff01"));
     QTest::keyClick(box, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmRpnRedFail")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(QStringLiteral("frmRpnRedFail")),
+                             kWindowWaitMs);
     QVERIFY(shell.dialogs.messages().empty());
 }
 

@@ -31,14 +31,14 @@ struct ActiveShell : FormShell {
     explicit ActiveShell(int model, int chMax = 32, bool labels = false)
         : FormShell(model, 1, chMax, labels) {
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), kWindowWaitMs));
     }
 };
 
 // Moves the focus into `box`, then to `next`, as Tab or a click would.
 void Leave(QLineEdit* box, QWidget* next) {
     box->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(box->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kWindowWaitMs);
     next->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
 }
@@ -141,7 +141,7 @@ class CurrentSenseFormsTest : public QObject {
         QCOMPARE(shell.dialogs.messages()[0].title, QStringLiteral("Data Entry Error"));
         QCOMPARE(shell.dialogs.messages()[0].text, message);
         QCOMPARE(shell.dialogs.messages()[0].buttons, DialogButtons::Ok);
-        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kWindowWaitMs);
         QCOMPARE(box->text(), typed);
         QCOMPARE(box->selectedText(), typed);
 
@@ -200,7 +200,9 @@ class CurrentSenseFormsTest : public QObject {
         if (!dirty) {
             Button(f, QStringLiteral("cmdClose"))->click();
             QVERIFY(shell.dialogs.messages().empty());
-            QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrCurrentSense")));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !shell.window->findChildWindow(QStringLiteral("frmVtrCurrentSense")),
+                kWindowWaitMs);
         }
     }
 
@@ -372,7 +374,7 @@ class CurrentSenseFormsTest : public QObject {
             QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
             QCOMPARE(shell.dialogs.messages()[0].title, QStringLiteral("Data Entry Error"));
             QCOMPARE(shell.dialogs.messages()[0].text, message);
-            QTRY_VERIFY(box->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kWindowWaitMs);
             if (message == kMaximum) QCOMPARE(box->selectedText(), QStringLiteral("2200"));
         }
         Save(f);

@@ -177,7 +177,7 @@ class DesktopHabitsTest : public QObject {
         QCOMPARE(shell.dialogs.messages()[0].text, refused);
         shell.dialogs.answer(DialogAnswer::Ok);
         Drop(shell.window.get(), {QUrl::fromLocalFile(path)});
-        QTRY_COMPARE(shell.dialogs.messages().size(), std::size_t{2});
+        QTRY_COMPARE_WITH_TIMEOUT(shell.dialogs.messages().size(), std::size_t{2}, kWindowWaitMs);
         QCOMPARE(shell.dialogs.messages()[1].text, refused);
         QVERIFY(shell.state.KeyBuffer() == before);
         QCOMPARE(shell.state.KeyFileName(), kUnsavedFileName);
@@ -220,7 +220,7 @@ class DesktopHabitsTest : public QObject {
 
         shell.dialogs.answer(DialogAnswer::Yes);
         Drop(shell.window.get(), {QUrl::fromLocalFile(a)});
-        QTRY_COMPARE(shell.state.KeyFileName(), a);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.state.KeyFileName(), a, kWindowWaitMs);
         QCOMPARE(shell.dialogs.messages().size(), std::size_t{2});
         QVERIFY(!shell.state.BufferModified());
         Q_UNUSED(before);
@@ -263,7 +263,7 @@ class DesktopHabitsTest : public QObject {
         InstallReportCommands(*shell.window);
         shell.window->show();
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         QCOMPARE(CloseChildWindowsByKey(
                      *shell.window,
                      {"frmVtrClearance", "frmVtrUnitData", "frmLog", "frmReport", "frmKeyDump"},
@@ -286,7 +286,7 @@ class DesktopHabitsTest : public QObject {
             QVERIFY(shell.window->setCommand(n, [&ran, n] { ++ran[n]; }));
         }
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         ParameterForm* unit = OpenParameterForm(*shell.window, "frmVtrUnitData");
         ParameterForm* grid = OpenParameterForm(*shell.window, "frmVtrClearance");
         shell.window->mnuDatakeyBuffer_Click();
@@ -301,7 +301,7 @@ class DesktopHabitsTest : public QObject {
         for (const Case& c : cases) {
             shell.window->mdiArea()->setActiveSubWindow(MainWindow::frameOf(FormOfWidget(c.focus)));
             c.focus->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), c.focus, kWindowWaitMs);
             ran.clear();
             for (Qt::Key k : {Qt::Key_V, Qt::Key_R, Qt::Key_W, Qt::Key_P})
                 QTest::keyClick(c.focus, k, Qt::ControlModifier);

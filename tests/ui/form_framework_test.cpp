@@ -268,7 +268,7 @@ void FormFrameworkTest::focusFollowsMouseOnActiveForm() {
     FormShell shell(41);
     ParameterForm* form = shell.open("frmVtrPermissives");
     shell.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
     QAbstractButton* box = Button(form, QStringLiteral("chkCh(40)"));
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), box->mapToGlobal(QPointF(3, 3)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);

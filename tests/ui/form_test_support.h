@@ -51,7 +51,7 @@ inline void Tick(QWidget* form, const QString& name, bool on) {
 // box never got the focus.
 [[nodiscard]] inline bool TypeOver(QLineEdit* box, const QString& typed) {
     box->setFocus();
-    if (!QTest::qWaitFor([box] { return box->hasFocus(); })) return false;
+    if (!QTest::qWaitFor([box] { return box->hasFocus(); }, kWindowWaitMs)) return false;
     box->selectAll();
     QTest::keyClicks(box, typed);
     return true;

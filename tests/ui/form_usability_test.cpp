@@ -241,11 +241,11 @@ class FormUsabilityTest : public QObject {
         FormShell shell(41);
         shell.window->resize(kLaptop);
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         ParameterForm* form = shell.open("frmVtrUnitData");
         QLineEdit* userId = Box(form, QStringLiteral("txtUserID"));
         userId->setFocus();
-        QTRY_VERIFY(userId->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(userId->hasFocus(), kWindowWaitMs);
 
         userId->setText(QStringLiteral("NORTH"));
         QTest::keyClick(userId, Qt::Key_S, Qt::AltModifier);
@@ -260,19 +260,20 @@ class FormUsabilityTest : public QObject {
 
         // "&File" has no button of the form under F: its menu opens.
         QTest::keyClick(userId, Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), kWindowWaitMs);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QCOMPARE(menu->title(), QStringLiteral("&File"));
         menu->close();
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWindowWaitMs);
 
         userId->setFocus();
-        QTRY_VERIFY(userId->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(userId->hasFocus(), kWindowWaitMs);
         shell.dialogs.answer(DialogAnswer::Yes);  // drop the defaults
         QTest::keyClick(userId, Qt::Key_C, Qt::AltModifier);
         QCOMPARE(shell.dialogs.messages().size(), std::size_t{1});
-        QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(QStringLiteral("frmVtrUnitData")),
+                                 kWindowWaitMs);
     }
 
     // Tab reaches the elements of every control array in index order, which is channel order

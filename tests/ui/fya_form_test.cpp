@@ -307,14 +307,16 @@ class FyaFormTest : public QObject {
             QVERIFY(Button(f, At("chkFYAEnable", 7))->isChecked());
             QVERIFY(!shell.state.AppBufferValid());
             Button(f, QStringLiteral("cmdClose"))->click();
-            QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtr2FYA")));
+            QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(QStringLiteral("frmVtr2FYA")),
+                                     kWindowWaitMs);
         }
         shell.dialogs.answer(DialogAnswer::Ok).answer(DialogAnswer::Ok);
         ParameterForm* f = shell.open();
         f->RefreshForm();  // refilled while open: warned again
         QCOMPARE(shell.dialogs.messages().size(), std::size_t{4});
         Button(f, QStringLiteral("cmdClose"))->click();
-        QTRY_VERIFY(!shell.window->findChildWindow(QStringLiteral("frmVtr2FYA")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.window->findChildWindow(QStringLiteral("frmVtr2FYA")),
+                                 kWindowWaitMs);
 
         shell.state.setAppBufferValid(true);
         f = shell.open();

@@ -265,7 +265,7 @@ class HelpTopicsTest : public QObject {
                 if (b != control && b->isVisibleTo(active) && !under) under = b;
             QVERIFY(under);
             under->setFocus();
-            QTRY_COMPARE(active->focusWidget(), control);
+            QTRY_COMPARE_WITH_TIMEOUT(active->focusWidget(), control, kWindowWaitMs);
         }
 
         // The context menu of the line offers the same two actions.
@@ -282,8 +282,10 @@ class HelpTopicsTest : public QObject {
             other->trigger();
             QWidget* second = shell.window->activeChildWindow();
             QCOMPARE(second->objectName(), QString::fromStdString(found->otherForm));
-            QTRY_COMPARE(second->focusWidget(),
-                         second->findChild<QWidget*>(QString::fromStdString(found->otherControl)));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                second->focusWidget(),
+                second->findChild<QWidget*>(QString::fromStdString(found->otherControl)),
+                kWindowWaitMs);
         }
         QAction* explain = menu->findChild<QAction*>(QStringLiteral("mnuFindingHelp"));
         QVERIFY(explain);
@@ -534,7 +536,7 @@ class HelpTopicsTest : public QObject {
         help->showTopic(QStringLiteral("contents"));
         shell.window->activateWindow();
         box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), box, kWindowWaitMs);
         QString fromBox;
         OnNextModal([&](QWidget* modal) {
             QTest::keyClick(modal, Qt::Key_F1);
@@ -605,7 +607,7 @@ class HelpTopicsTest : public QObject {
         shell.window->mnuFileCRC_Click();
         QVERIFY(parentedToDialog);
         // The help window went with the dialog; the next F1 makes a new one.
-        QTRY_VERIFY(!help);
+        QTRY_VERIFY_WITH_TIMEOUT(!help, kWindowWaitMs);
         QTest::keyClick(shell.window.get(), Qt::Key_F1);
         QVERIFY(shell.window->helpWindow() && shell.window->helpWindow()->isVisible());
         QVERIFY(!shell.window->helpWindow()->parentWidget());
@@ -810,7 +812,7 @@ class HelpTopicsTest : public QObject {
         help->setGeometry(place);
         help->activateWindow();
         QTest::keyClick(help, Qt::Key_Escape);
-        QTRY_VERIFY(!shell.window->helpWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.window->helpWindow(), kWindowWaitMs);
         help = OpenHelp(shell);
         QVERIFY(help && help->isVisible());
         QCOMPARE(help->geometry().size(), place.size());

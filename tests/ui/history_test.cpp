@@ -308,7 +308,7 @@ class HistoryTest : public QObject {
             if (i == 0) b.shell.dialogs.answer(DialogAnswer::Ok);
             b.trigger("mnuDatakeyRead");
             QCOMPARE(b.shell.state.KeyBuffer(), key);
-            QTRY_COMPARE(b.shell.dialogs.pending(), std::size_t(0));
+            QTRY_COMPARE_WITH_TIMEOUT(b.shell.dialogs.pending(), std::size_t(0), kWindowWaitMs);
         }
         // A second report of the failure would be queued by now.
         QVERIFY(ProcessPostedEvents());
@@ -384,12 +384,13 @@ class HistoryTest : public QObject {
         // The first page at once, newest first; every row once they are counted.
         QVERIFY(w->model()->rowCount() >= HistoryModel::kPageRows);
         QCOMPARE(w->model()->entry(0)->id, rows.back().id);
-        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(), QStringLiteral("600 operations"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QLabel*>("lblCount")->text(),
+                                  QStringLiteral("600 operations"), kWindowWaitMs);
         QCOMPARE(w->model()->rowCount(), 600);
 
         auto* search = w->findChild<QLineEdit*>("txtSearch");
         QTest::keyClicks(search, QStringLiteral("elm st"));
-        QTRY_COMPARE(w->model()->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 1, kWindowWaitMs);
         QCOMPARE(w->model()->entry(0)->id, rows[123].id);
         w->view()->setCurrentIndex(w->model()->index(0, 0));
         const KeyImage image = *rows[123].image;
@@ -435,7 +436,7 @@ class HistoryTest : public QObject {
         const QString csv = b.dir.filePath(QStringLiteral("export.csv"));
         b.shell.dialogs.answerFile(csv);
         w->findChild<QPushButton*>("cmdExport")->click();
-        QTRY_VERIFY(!w->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), kWindowWaitMs);
         QFile exported(csv);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = exported.readAll().split('\n');
@@ -451,7 +452,7 @@ class HistoryTest : public QObject {
             QStringLiteral("The history holds 600 key operations.")));
         b.shell.dialogs.answer(DialogAnswer::Yes);
         w->findChild<QPushButton*>("cmdClear")->click();
-        QTRY_VERIFY(!w->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), kWindowWaitMs);
         QCOMPARE(b.store().count({}).value_or(-1), 0);
         QCOMPARE(w->model()->rowCount(), 0);
     }
@@ -464,8 +465,9 @@ class HistoryTest : public QObject {
         QVERIFY(b.store().addMany(rows));
         auto* w = b.historyWindow();
         QVERIFY(w);
-        QTRY_COMPARE(w->findChild<QLabel*>("lblCount")->text(),
-                     QLocale().toString(1500) + QStringLiteral(" operations"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QLabel*>("lblCount")->text(),
+                                  QLocale().toString(1500) + QStringLiteral(" operations"),
+                                  kWindowWaitMs);
         auto* keep = w->findChild<QComboBox*>("cmbKeep");
         auto* count = w->findChild<QSpinBox*>("spnKeep");
 
@@ -491,7 +493,7 @@ class HistoryTest : public QObject {
         b.shell.dialogs.answer(DialogAnswer::Yes);
         count->setValue(1000);
         emit count->editingFinished();
-        QTRY_VERIFY(!w->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isBusy(), kWindowWaitMs);
         QCOMPARE(ReadHistorySettings().retention.rows, 1000);
         QCOMPARE(b.store().count({}).value_or(0), 1000);
 
@@ -506,7 +508,8 @@ class HistoryTest : public QObject {
             e.resultText = "from corvane-cli";
             QVERIFY(other.add(e));
         }
-        QTRY_COMPARE(w->model()->entry(0)->resultText, std::string("from corvane-cli"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->entry(0)->resultText, std::string("from corvane-cli"),
+                                  kWindowWaitMs);
         QCOMPARE(w->model()->entry(w->view()->currentIndex().row())->id, chosen);
     }
 
@@ -624,7 +627,9 @@ class HistoryTest : public QObject {
             w->findChild<QLineEdit*>("txtSearch")->setText(c.text);
             w->applyFilter();
             const int n = static_cast<int>(c.ids.size());
-            QTRY_COMPARE(label->text(), QLocale().toString(n) + QStringLiteral(" operations"));
+            QTRY_COMPARE_WITH_TIMEOUT(label->text(),
+                                      QLocale().toString(n) + QStringLiteral(" operations"),
+                                      kWindowWaitMs);
             QCOMPARE(w->model()->rowCount(), n);
             w->view()->setFocus();
             w->view()->setCurrentIndex(w->model()->index(0, 0));
@@ -651,8 +656,9 @@ class HistoryTest : public QObject {
             b.shell.window->resize(1600, 900);
             auto* w = b.historyWindow();
             QVERIFY(w);
-            QTRY_VERIFY(w->view()->viewport()->width() > 0);
-            QTRY_COMPARE(w->view()->horizontalScrollBar()->maximum(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(w->view()->viewport()->width() > 0, kWindowWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(w->view()->horizontalScrollBar()->maximum(), 0,
+                                      kWindowWaitMs);
             QVERIFY(w->view()->horizontalHeader()->sectionSize(HistoryModel::kColumnCount - 1) >=
                     w->lastColumnWidth());
             const struct {
@@ -673,7 +679,9 @@ class HistoryTest : public QObject {
         auto* label = w->findChild<QLabel*>("lblCount");
         QVERIFY(label->text().startsWith(QStringLiteral("History not available: ")));
         QVERIFY(label->wordWrap());
-        QTRY_VERIFY(label->width() > 0 && label->height() >= label->heightForWidth(label->width()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label->width() > 0 && label->height() >= label->heightForWidth(label->width()),
+            kWindowWaitMs);
     }
 
     // A production run whose number the history cannot give (another program holds it past the

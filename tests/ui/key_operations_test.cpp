@@ -436,7 +436,7 @@ class KeyOperationsTest : public QObject {
         b.trigger(kind == "read" ? "mnuDatakeyRead" : "mnuDatakeyWrite");
         QVERIFY(closeAsked);
         QVERIFY(stayedOpen);
-        QTRY_VERIFY(!b.window().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.window().isVisible(), kWindowWaitMs);
         QVERIFY(!b.link->portOpen());
         const QString completed =
             kind == "read" ? "Data Key Read Completed" : "Data Key Write Completed";
@@ -528,7 +528,7 @@ class KeyOperationsTest : public QObject {
         QVERIFY(b.connect());
         auto* menu = b.window().findChild<QMenu*>("mnuDatakey");
         menu->popup(b.window().mapToGlobal(QPoint(10, 10)));
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWindowWaitMs);
         b.link->tmrKeyPresent_Timer();
         menu->close();
         b.link->tmrKeyPresent_Timer();
@@ -544,14 +544,14 @@ class KeyOperationsTest : public QObject {
         // Plugged back in before the user answers.
         SimProcess again;
         QVERIFY(again.start({"--key", QString::fromStdString(b.keyFile), "--link", b.linkPath}));
-        QTRY_COMPARE(b.dialogs().messages().size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(b.dialogs().messages().size(), std::size_t(1), kWindowWaitMs);
         const MessageRequest m = b.dialogs().messages()[0];
         QCOMPARE(m.title, QStringLiteral("USB Connection Error"));
         QCOMPARE(m.text, QStringLiteral("The USB cable is not connected to the Corvane "
                                         "Programming Tool. Please check and reconnect the unit."));
         QCOMPARE(m.icon, MessageIcon::Critical);
         QCOMPARE(m.buttons, DialogButtons::RetryCancel);
-        QTRY_VERIFY(b.shell.state.ProgrammerConnected);
+        QTRY_VERIFY_WITH_TIMEOUT(b.shell.state.ProgrammerConnected, kWindowWaitMs);
         QVERIFY(b.window().action("mnuDatakey")->isEnabled());
         QCOMPARE(b.panel(4), QStringLiteral("USB Port = 7"));
         // The reopened tool answers the poll.
@@ -568,7 +568,7 @@ class KeyOperationsTest : public QObject {
         b.shell.state.setParameterCheckDone(true);
         b.dialogs().answer(DialogAnswer::Ok).answer(DialogAnswer::Cancel);
         b.trigger("mnuDatakeyWrite");
-        QTRY_COMPARE(b.dialogs().messages().size(), std::size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(b.dialogs().messages().size(), std::size_t(2), kWindowWaitMs);
         const auto messages = b.dialogs().messages();
         QCOMPARE(messages[0].text,
                  QStringLiteral("Data Key Write Error: No Communications with Programmer"));
@@ -677,7 +677,7 @@ class KeyOperationsTest : public QObject {
         click("cmdOK");
         QCOMPARE(b.portWindows.seen.size(), 2);
         QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("7"));
-        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.window().findChild<QDialog*>("frmCommBox"), kWindowWaitMs);
         QVERIFY(b.shell.state.ProgrammerConnected);
 
         // A port the list does not start at (the practice programmer's number is beyond ten)
@@ -766,7 +766,7 @@ class KeyOperationsTest : public QObject {
                  QStringLiteral("Found Data Key Programmer on Comm Port 12"));
         QCOMPARE(OpenSettings()->value("port/path12").toString(), b.linkPath);
         QCOMPARE(OpenSettings()->value("port/portnum").toString(), QStringLiteral("12"));
-        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.window().findChild<QDialog*>("frmCommBox"), kWindowWaitMs);
     }
 
     // "-1" is a number: a search of ports 1 to 4, and the port found is stored.
@@ -802,10 +802,10 @@ class KeyOperationsTest : public QObject {
         auto* box = b.window().findChild<QDialog*>("frmCommBox");
         QVERIFY(box);
         box->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), box, kWindowWaitMs);
         // What a message box does as it goes: activation returns to its parent.
         b.window().activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &b.window());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &b.window(), kWindowWaitMs);
         b.dialogs().answer(DialogAnswer::Ok);
         box->findChild<QPushButton*>("cmdUSB")->click();
         QCOMPARE(b.dialogs().messages().back().text,
@@ -813,10 +813,10 @@ class KeyOperationsTest : public QObject {
                                 "/dev/ttyACM3.\r\nNo port number opens it yet: press OK to open it "
                                 "as port 1."));
         QCOMPARE(box->findChild<QLineEdit*>("txtDevice")->text(), QStringLiteral("/dev/ttyACM3"));
-        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), box, kWindowWaitMs);
         QCOMPARE(QApplication::focusWidget(), box->findChild<QComboBox*>("cmbPort"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!b.window().findChild<QDialog*>("frmCommBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.window().findChild<QDialog*>("frmCommBox"), kWindowWaitMs);
     }
 
     void firmwareComesFromThePoll() {

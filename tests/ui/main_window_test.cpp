@@ -667,7 +667,7 @@ class MainWindowTest : public QObject {
         OpenFakeForm(*shell.window, QStringLiteral("frmOne"));
         OpenFakeForm(*shell.window, QStringLiteral("frmTwo"));
         shell.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window.get(), kWindowWaitMs));
         shell.window.reset();
         QVERIFY(!shell.window);
     }

@@ -199,7 +199,8 @@ class PracticeTest : public QObject {
         QCOMPARE(lblFault->text(), QStringLiteral("Next read or write answer: normal"));
 
         b.button(button.toLatin1())->click();
-        QTRY_COMPARE(lblFault->text(), "Next read or write answer: " + fault);
+        QTRY_COMPARE_WITH_TIMEOUT(lblFault->text(), "Next read or write answer: " + fault,
+                                  kWindowWaitMs);
         // A presence poll is no read or write: the fault waits for one.
         b.link->tmrKeyPresent_Timer();
         QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Present"));
@@ -207,7 +208,8 @@ class PracticeTest : public QObject {
         b.dialogs().answer(DialogAnswer::Ok);
         b.window().action(command)->trigger();
         QCOMPARE(b.lastMessage(), failure);
-        QTRY_COMPARE(lblFault->text(), QStringLiteral("Next read or write answer: normal"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            lblFault->text(), QStringLiteral("Next read or write answer: normal"), kWindowWaitMs);
         // Used up: the same command works again.
         b.shell.state.setParameterCheckDone(true);
         b.dialogs().answer(DialogAnswer::Ok);
@@ -221,7 +223,7 @@ class PracticeTest : public QObject {
         auto* lblKey = b.practice->window()->findChild<QLabel*>("lblKey");
         QVERIFY(!b.button("cmdInsertKey")->isEnabled());
         b.button("cmdRemoveKey")->click();
-        QTRY_VERIFY(!b.practice->keyInserted());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->keyInserted(), kWindowWaitMs);
         QCOMPARE(lblKey->text(), QStringLiteral("The practice key is out of the programmer."));
         QVERIFY(b.button("cmdInsertKey")->isEnabled());
         QVERIFY(!b.button("cmdRemoveKey")->isEnabled());
@@ -232,7 +234,7 @@ class PracticeTest : public QObject {
         QCOMPARE(b.lastMessage(), QStringLiteral("Data Key Read Error: Data Key Not Present"));
 
         b.button("cmdInsertKey")->click();
-        QTRY_VERIFY(b.practice->keyInserted());
+        QTRY_VERIFY_WITH_TIMEOUT(b.practice->keyInserted(), kWindowWaitMs);
         b.link->tmrKeyPresent_Timer();
         QCOMPARE(b.panel(2), QStringLiteral("Status = Data Key Present"));
     }
@@ -241,16 +243,16 @@ class PracticeTest : public QObject {
         Bench b;
         QVERIFY(b.start());
         b.button("cmdRemoveKey")->click();
-        QTRY_VERIFY(!b.practice->keyInserted());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->keyInserted(), kWindowWaitMs);
         // Retry before the cable is back: the tool's own port does not open.
         b.dialogs().answer(DialogAnswer::Retry);
         b.button("cmdUnplug")->click();
-        QTRY_VERIFY(b.practice->unplugged());
+        QTRY_VERIFY_WITH_TIMEOUT(b.practice->unplugged(), kWindowWaitMs);
         QCOMPARE(b.button("cmdUnplug")->text(), QStringLiteral("&Plug In"));
         QCOMPARE(b.button("cmdUnplug")->accessibleName(), QStringLiteral("Plug In"));
         QVERIFY(!b.button("cmdInsertKey")->isEnabled() && !b.button("cmdFailSilent")->isEnabled());
         b.link->tmrKeyPresent_Timer();
-        QTRY_COMPARE(b.portWindows.seen.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(b.portWindows.seen.size(), 2, kWindowWaitMs);
         const MessageRequest lost = b.dialogs().messages().at(0);
         QCOMPARE(lost.title, QStringLiteral("USB Connection Error"));
         QCOMPARE(lost.text, QStringLiteral("The USB cable is not connected to the Corvane "
@@ -267,7 +269,7 @@ class PracticeTest : public QObject {
 
         // Plugged in again: the same key, still out, on the same number.
         b.button("cmdUnplug")->click();
-        QTRY_VERIFY(b.shell.state.ProgrammerConnected);
+        QTRY_VERIFY_WITH_TIMEOUT(b.shell.state.ProgrammerConnected, kWindowWaitMs);
         QCOMPARE(b.portWindows.seen.size(), 3);
         QCOMPARE(b.panel(4), QStringLiteral("Port = Practice Programmer"));
         QCOMPARE(b.button("cmdUnplug")->text(), QStringLiteral("&Unplug"));
@@ -282,7 +284,7 @@ class PracticeTest : public QObject {
         const qint64 pid = b.practice->processId();
         QVERIFY(pid > 0);
         b.practice->window()->close();
-        QTRY_VERIFY(!b.practice->window());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->window(), kWindowWaitMs);
         QVERIFY(ProcessGone(pid));
         QCOMPARE(b.panel(4), QStringLiteral("Port = ?"));
         QVERIFY(!b.shell.state.ProgrammerConnected);
@@ -315,7 +317,7 @@ class PracticeTest : public QObject {
         QVERIFY(b.start());
         QVERIFY(b.link->portNumber() != 5);
         b.practice->window()->close();
-        QTRY_VERIFY(!b.practice->window());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->window(), kWindowWaitMs);
         QCOMPARE(b.link->portNumber(), 5);
         QCOMPARE(b.panel(4), QStringLiteral("Port = 5"));
         QVERIFY(b.shell.state.ProgrammerConnected);
@@ -331,7 +333,7 @@ class PracticeTest : public QObject {
         const qsizetype windows = b.portWindows.seen.size();
         QVERIFY(b.start());
         b.practice->window()->close();
-        QTRY_VERIFY(!b.practice->window());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->window(), kWindowWaitMs);
         QCOMPARE(b.portWindows.seen.size(), windows + 1);
         QVERIFY(!b.link->tool().isPortOpen());
     }
@@ -468,14 +470,14 @@ class PracticeTest : public QObject {
         QVERIFY(removedMeanwhile);
         QVERIFY(b.practice->window()->isVisible());
         b.window().activateWindow();
-        QTRY_COMPARE(practice->transientParent(), main);
+        QTRY_COMPARE_WITH_TIMEOUT(practice->transientParent(), main, kWindowWaitMs);
     }
 
     void productionModeWritesTwoKeys() {
         Bench b;
         QVERIFY(b.start());
         b.button("cmdRemoveKey")->click();
-        QTRY_VERIFY(!b.practice->keyInserted());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.practice->keyInserted(), kWindowWaitMs);
         KeyImage image = MakeDefaultBuffer(50, 1);
         image[100] = 0x5A;  // a stale check value: production computes it afresh
         b.shell.state.setKeyBuffer(image);

@@ -224,7 +224,7 @@ class ProductionTest : public QObject {
         KeyImage expected = image;
         SetBufferCRC(expected);
         QCOMPARE(ReadImageFile(b.keyFile), expected);
-        QTRY_VERIFY(!b.shell.window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.shell.window->isVisible(), kWindowWaitMs);
     }
 
     void titleBarCloseEndsTheLoopAndThePollComesBack() {

@@ -108,12 +108,12 @@ class SpecialFunctionsFormTest : public QObject {
     void clickMovesTheFocus() {
         SfShell shell(true);
         shell.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
         ParameterForm* form = shell.open();
         QAbstractButton* box = Button(form, Box(5));
         Button(form, Box(0))->setFocus();
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
-        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kWindowWaitMs);
         QVERIFY(box->isChecked());
     }
 

@@ -34,25 +34,29 @@ class StartPanelTest : public QObject {
         Shell shell(40);
         StartPanel* panel = InstallStartPanel(*shell.window);
         QCOMPARE(panel->objectName(), QStringLiteral("startPanel"));
-        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kWindowWaitMs);
         // In the middle of the window area.
         QWidget* viewport = shell.window->mdiArea()->viewport();
-        QTRY_VERIFY(qAbs(panel->geometry().center().x() - viewport->rect().center().x()) <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(panel->geometry().center().x() - viewport->rect().center().x()) <= 1,
+            kWindowWaitMs);
         QVERIFY(viewport->rect().contains(panel->geometry()));
 
         FakeForm* first = OpenFakeForm(*shell.window, QStringLiteral("frmFirst"));
-        QTRY_VERIFY(!panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), kWindowWaitMs);
         OpenFakeForm(*shell.window, QStringLiteral("frmSecond"));
         MainWindow::frameOf(first)->close();
         // One window is still open: the panel stays away.
         QVERIFY(ProcessPostedEvents());
         QVERIFY(!panel->isVisible());
         shell.window->mnuWindowClose_Click();
-        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kWindowWaitMs);
 
         // It follows the area's size.
         shell.window->resize(shell.window->width() + 200, shell.window->height() + 100);
-        QTRY_VERIFY(qAbs(panel->geometry().center().x() - viewport->rect().center().x()) <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(panel->geometry().center().x() - viewport->rect().center().x()) <= 1,
+            kWindowWaitMs);
     }
 
     void buttonsTriggerTheMenuItems() {
@@ -116,13 +120,13 @@ class StartPanelTest : public QObject {
     void keepsItsLayoutWhenTheListChangesWhileShown() {
         Shell shell(40);
         StartPanel* panel = InstallStartPanel(*shell.window);
-        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kWindowWaitMs);
         SettleStartPanel();
-        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(StartPanelLayoutProblem(*panel), QString(), kWindowWaitMs);
         for (const QStringList& files : RecentListChanges()) {
             panel->setRecentFiles(files);
             SettleStartPanel();
-            QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(StartPanelLayoutProblem(*panel), QString(), kWindowWaitMs);
             if (!files.isEmpty()) {
                 QVERIFY(Button(panel, QStringLiteral("cmdRecentFile(%1)").arg(files.size() - 1))
                             ->isVisible());
@@ -133,7 +137,7 @@ class StartPanelTest : public QObject {
                          [panel] { panel->setRecentFiles({QStringLiteral("/keys/b.key")}); });
         Button(panel, QStringLiteral("cmdRecentFile(0)"))->click();
         SettleStartPanel();
-        QTRY_COMPARE(StartPanelLayoutProblem(*panel), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(StartPanelLayoutProblem(*panel), QString(), kWindowWaitMs);
         QCOMPARE(Button(panel, QStringLiteral("cmdRecentFile(0)"))->text(),
                  QStringLiteral("b.key"));
     }

@@ -267,7 +267,7 @@ class StartupTest : public QObject {
         }
         s.dialogs.answer(DialogAnswer::Yes);
         s.window->action(QStringLiteral("mnuFileNew"))->trigger();
-        QTRY_VERIFY(s.window->findChild<TargetDialog*>() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(s.window->findChild<TargetDialog*>() != nullptr, kWindowWaitMs);
         QVERIFY(s.window->findChild<TargetDialog*>()->isVisible());
         s.window->findChild<TargetDialog*>()->close();
     }

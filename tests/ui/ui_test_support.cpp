@@ -173,10 +173,12 @@ QStringList CloseChildWindowsByKey(MainWindow& main, const QStringList& kinds,
         }
         main.mdiArea()->setActiveSubWindow(MainWindow::frameOf(child));
         child->setFocus();
-        if (!QTest::qWaitFor([child] {
-                return QApplication::focusWidget() &&
-                       child->isAncestorOf(QApplication::focusWidget());
-            })) {
+        if (!QTest::qWaitFor(
+                [child] {
+                    return QApplication::focusWidget() &&
+                           child->isAncestorOf(QApplication::focusWidget());
+                },
+                kWindowWaitMs)) {
             wrong << kind + QStringLiteral(" took no focus");
             continue;
         }

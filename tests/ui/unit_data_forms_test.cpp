@@ -329,7 +329,7 @@ void UnitDataFormsTest::addressMessagesAndFocus() {
     FormShell shell(41);
     ParameterForm* form = shell.open("frmVtrUnitData");
     shell.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
     Box(form, box)->setText(text);
     if (!message.isEmpty()) shell.dialogs.answer(DialogAnswer::Ok);
     Save(form);
@@ -451,7 +451,7 @@ void UnitDataFormsTest::saveChecksInOrder() {
          [&] { Box(form, QStringLiteral("txtHostName"))->setText(QStringLiteral("cab7")); }},
     };
     shell.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(shell.window.get(), kWindowWaitMs));
     std::size_t shown = 0;
     for (const Step& step : steps) {
         shell.dialogs.answer(DialogAnswer::Ok);

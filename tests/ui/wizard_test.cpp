@@ -409,7 +409,7 @@ class WizardTest : public QObject {
         help->showSection(0);
         // F1 does the same, on every page.
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, kWindowWaitMs));
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(help->currentAnchor(),
                  QStringLiteral("frmWizard-page%1").arg(w.currentStep() + 1));
@@ -484,7 +484,7 @@ class WizardTest : public QObject {
         WizardWindow w(*shell.window);
         w.show();
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, kWindowWaitMs));
         GoTo(w, 4);
         auto move = [](QWidget* target) {
             QMouseEvent e(QEvent::MouseMove, QPointF(3, 3), target->mapToGlobal(QPointF(3, 3)),
