@@ -38,11 +38,18 @@ struct FileRequest {
     QString defaultSuffix;  // added to a name typed without one while the first filter is chosen
 
     static FileRequest toOpen(QString title, QString fileName, QString filter) {
-        return {Kind::Open, std::move(title), std::move(fileName), std::move(filter)};
+        FileRequest request;
+        request.title = std::move(title);
+        request.fileName = std::move(fileName);
+        request.filter = std::move(filter);
+        return request;
     }
     // A save asks before it replaces a file.
     static FileRequest toSave(QString title, QString fileName, QString filter) {
-        return {Kind::Save, std::move(title), std::move(fileName), std::move(filter), true};
+        FileRequest request = toOpen(std::move(title), std::move(fileName), std::move(filter));
+        request.kind = Kind::Save;
+        request.confirmOverwrite = true;
+        return request;
     }
 };
 

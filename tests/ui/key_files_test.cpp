@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,7 +81,8 @@ class AsUnprivilegedUser {
         switched_ = ::seteuid(nobody->pw_uid) == 0;
     }
     ~AsUnprivilegedUser() {
-        if (switched_) (void)::seteuid(0);
+        // A test process that cannot become itself again must not go on as another user.
+        if (switched_ && ::seteuid(0) != 0) std::abort();
         for (const auto& [path, mode] : opened_) ::chmod(path.constData(), mode);
     }
     AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;

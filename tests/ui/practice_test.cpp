@@ -457,8 +457,10 @@ class PracticeTest : public QObject {
         QWindow* seen = nullptr;
         bool removedMeanwhile = false;
         OnNextModal([&](QWidget* modal) {
-            QTest::qWaitFor([&] { return practice->transientParent() == modal->windowHandle(); },
-                            kWindowWaitMs);
+            // What it came to is checked below, after the modal window has gone.
+            (void)QTest::qWaitFor(
+                [&] { return practice->transientParent() == modal->windowHandle(); },
+                kWindowWaitMs);
             seen = practice->transientParent();
             b.button("cmdRemoveKey")->click();
             removedMeanwhile =

@@ -184,7 +184,9 @@ QStringList CloseChildWindowsByKey(MainWindow& main, const QStringList& kinds,
         }
         QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
         open.removeOne(kind);
-        QTest::qWaitFor([&main, &kind] { return !main.findChildWindow(kind); }, kWindowWaitMs);
+        // Whether it closed (and nothing else did) is what the loop below reports.
+        (void)QTest::qWaitFor([&main, &kind] { return !main.findChildWindow(kind); },
+                              kWindowWaitMs);
         for (const QString& name : kinds) {
             if (open.contains(name) != (main.findChildWindow(name) != nullptr))
                 wrong << name + (open.contains(name) ? QStringLiteral(" closed with ") + kind
