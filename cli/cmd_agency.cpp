@@ -14,7 +14,7 @@
 
 #include "agency/agency_client.h"
 #include "agency/agency_sender.h"
-#include "agency/agency_settings.h"
+#include "agency/ui/agency_settings.h"
 #include "cli/cli_agency.h"
 #include "cli/cli_command.h"
 #include "cli/cli_history.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QMetaObject>
 
-#include "agency/agency_settings.h"
+#include "agency/ui/agency_settings.h"
 #include "agency/ui/agency_window.h"
 #include "app/targets.h"
 #include "app/ui/dialogs.h"

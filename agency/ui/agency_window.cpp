@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "agency/agency_settings.h"
+#include "agency/ui/agency_settings.h"
 #include "agency/ui/agency_sync.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/main_window.h"

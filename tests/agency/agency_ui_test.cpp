@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "agency/agency_client.h"
-#include "agency/agency_settings.h"
+#include "agency/ui/agency_settings.h"
 #include "agency/ui/agency_sync.h"
 #include "agency/ui/agency_window.h"
 #include "agency_fixture.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "agency/agency_settings.h"
+#include "agency/ui/agency_settings.h"
 
 #include <QSettings>
 
