@@ -4,6 +4,9 @@
 
 CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CORVANE_BUILD="${CORVANE_BUILD:-$CORVANE_ROOT/build}"
+# The compiler cache names the tree's files relative to the build folder, so that another
+# clone of the tree (a second checkout, a fresh clone for a check) reuses what one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$CORVANE_ROOT}"
 
 # What building and running the programs needs, and jq, with which the README's walk-through
 # changes exported keys.
